@@ -1,0 +1,34 @@
+# Shared helpers for the project's targets.
+
+# Warnings every target of ours compiles with.
+function(cutivo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+endfunction()
+
+# cutivo_library(NAME SOURCES ... ) : a layer library with warnings and its folder as include root.
+function(cutivo_library name)
+  add_library(${name} STATIC ${ARGN})
+  cutivo_warnings(${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+endfunction()
+
+# Adds every immediate sub-folder of the current folder (that has a CMakeLists.txt)
+# in the order given, so layers can arrive one by one without editing this list.
+function(cutivo_add_existing_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# cutivo_test(NAME SOURCES ... LIBS ... [LABELS ...]) : a GoogleTest program registered with CTest.
+function(cutivo_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  cutivo_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE CUTIVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+endfunction()
