@@ -14,9 +14,11 @@ endfunction()
 
 # Adds every immediate sub-folder of the current folder (that has a CMakeLists.txt)
 # in the order given, so layers can arrive one by one without editing this list.
+# CUTIVO_SKIP_DIRS (a list of folder names) leaves folders out of a local build.
+set(CUTIVO_SKIP_DIRS "" CACHE STRING "Folders to leave out of this build")
 function(cutivo_add_existing_subdirectories)
   foreach(dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt AND NOT dir IN_LIST CUTIVO_SKIP_DIRS)
       add_subdirectory(${dir})
     endif()
   endforeach()

@@ -1,0 +1,562 @@
+#include "model/store/ManagedObjectContext.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QTimeZone>
+#include <cmath>
+
+#include "log/Log.h"
+#include "model/store/StoreSchema.h"
+
+namespace cutivo {
+namespace {
+
+constexpr int kMaxNotificationRounds = 8;
+
+QVariant fromColumn(const SqliteStatement& row, int column, AttributeType type) {
+    if (row.isNull(column)) {
+        return {};
+    }
+    switch (type) {
+    case AttributeType::Integer:
+        return QVariant::fromValue<qint64>(row.integer(column));
+    case AttributeType::Boolean:
+        return row.integer(column) != 0;
+    case AttributeType::Double:
+        return row.real(column);
+    case AttributeType::Date:
+        return QDateTime::fromMSecsSinceEpoch(std::llround(row.real(column) * 1000.0),
+                                              QTimeZone::utc());
+    case AttributeType::Text:
+        return row.text(column);
+    case AttributeType::Picture:
+    case AttributeType::Secure:
+        return row.blob(column);
+    }
+    return {};
+}
+
+} // namespace
+
+ManagedObjectContext::ManagedObjectContext(PersistentStore& store, QObject* parent)
+    : QObject(parent)
+    , store_(store) {
+    qRegisterMetaType<cutivo::ObjectsChange>();
+}
+
+ManagedObjectContext::~ManagedObjectContext() {
+    if (store_.database().inTransaction()) {
+        store_.database().rollback();
+    }
+}
+
+void ManagedObjectContext::registerClass(const QString& entity, Factory factory) {
+    factories_.insert(entity, std::move(factory));
+}
+
+void ManagedObjectContext::setTransformer(AttributeType type,
+                                          std::shared_ptr<ValueTransformer> transformer) {
+    transformers_.insert(static_cast<int>(type), std::move(transformer));
+}
+
+ManagedObject* ManagedObjectContext::create(const EntityDescription& entity, qint64 id) {
+    const auto factory = factories_.constFind(entity.name());
+    std::unique_ptr<ManagedObject> object =
+        factory != factories_.cend() ? (*factory)() : std::make_unique<ManagedObject>();
+    object->attach(this, &entity, id);
+    ManagedObject* raw = object.get();
+    objects_.emplace(id, std::move(object));
+    return raw;
+}
+
+ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName) {
+    const EntityDescription* entity = model().entity(entityName);
+    if (entity == nullptr || entity->isAbstract()) {
+        LOG_ERROR("Cannot insert an object of entity {}", entityName.toStdString());
+        return nullptr;
+    }
+    ManagedObject* object = create(*entity, store_.allocateObjectId());
+    object->state_ = ManagedObject::State::Inserted;
+    for (int i = 0; i < entity->attributes().size(); ++i) {
+        const auto& attribute = entity->attributes()[i];
+        object->values_[static_cast<size_t>(i)] =
+            ManagedObject::normalised(attribute.type, attribute.defaultValue);
+    }
+    object->markDirty();
+    object->queuedForNotification_ = true;
+    notifyInserted_.append(object);
+    scheduleNotification();
+    return object;
+}
+
+void ManagedObjectContext::applyDeleteRules(ManagedObject* object) {
+    const auto& relationships = object->entity().relationships();
+    for (int i = 0; i < relationships.size(); ++i) {
+        const RelationshipDescription& relationship = relationships[i];
+        if (relationship.toMany) {
+            for (ManagedObject* child : object->objects(relationship.name)) {
+                if (relationship.deleteRule == DeleteRule::Cascade) {
+                    deleteObject(child);
+                } else {
+                    child->setObject(relationship.inverse, nullptr);
+                }
+            }
+        } else if (ManagedObject* destination = object->object(relationship.name)) {
+            if (relationship.deleteRule == DeleteRule::Cascade) {
+                object->setObject(relationship.name, nullptr);
+                deleteObject(destination);
+            } else {
+                object->setObject(relationship.name, nullptr);
+            }
+        }
+    }
+}
+
+void ManagedObjectContext::deleteObject(ManagedObject* object) {
+    if (object == nullptr || object->isDeleted() || object->context() != this) {
+        return;
+    }
+    applyDeleteRules(object);
+    object->state_ = ManagedObject::State::Deleted;
+    object->markDirty();
+    notifyDeleted_.append(object);
+    scheduleNotification();
+}
+
+ManagedObject* ManagedObjectContext::existingObject(qint64 objectId) {
+    if (objectId <= 0) {
+        return nullptr;
+    }
+    const auto found = objects_.find(objectId);
+    if (found != objects_.end()) {
+        return found->second.get();
+    }
+    const auto entity = store_.database().scalar(
+        QStringLiteral("SELECT entity FROM %1 WHERE id = ?")
+            .arg(StoreSchema::quoted(StoreSchema::kObjectsTable)),
+        {objectId});
+    return entity ? materialise(entity->toString(), objectId) : nullptr;
+}
+
+ManagedObject* ManagedObjectContext::materialise(const QString& entityName, qint64 id) {
+    const auto found = objects_.find(id);
+    if (found != objects_.end()) {
+        return found->second.get();
+    }
+    const EntityDescription* entity = model().entity(entityName);
+    if (entity == nullptr) {
+        return nullptr;
+    }
+    ManagedObject* object = create(*entity, id);
+    object->written_ = true;
+    object->committed_ = true;
+    if (!loadRow(object)) {
+        objects_.erase(id);
+        return nullptr;
+    }
+    return object;
+}
+
+bool ManagedObjectContext::loadRow(ManagedObject* object) {
+    const EntityDescription& entity = object->entity();
+    QStringList columns;
+    QList<int> attributeColumns;
+    for (int i = 0; i < entity.attributes().size(); ++i) {
+        if (isTransformed(entity.attributes()[i].type)) {
+            object->loaded_[static_cast<size_t>(i)] = false;
+        } else {
+            columns << StoreSchema::quoted(entity.attributes()[i].name);
+            attributeColumns << i;
+        }
+    }
+    QList<int> relationshipColumns;
+    for (int i = 0; i < entity.relationships().size(); ++i) {
+        const auto& relationship = entity.relationships()[i];
+        if (relationship.toMany) {
+            continue;
+        }
+        columns << StoreSchema::quoted(relationship.name);
+        columns << (StoreSchema::hasOrderColumn(model(), relationship)
+                        ? StoreSchema::quoted(StoreSchema::orderColumn(relationship.name))
+                        : QStringLiteral("0"));
+        relationshipColumns << i;
+    }
+    auto row = store_.database().prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+            .arg(columns.isEmpty() ? QStringLiteral("id") : columns.join(QStringLiteral(", ")),
+                 StoreSchema::quoted(entity.tableName())));
+    if (!row || !row->bind(1, object->objectId()) || !row->step()) {
+        LOG_ERROR("Could not read {} {}: {}", entity.name().toStdString(), object->objectId(),
+                  store_.database().lastError().toStdString());
+        return false;
+    }
+    int column = 0;
+    for (int index : attributeColumns) {
+        object->values_[static_cast<size_t>(index)] =
+            fromColumn(*row, column++, entity.attributes()[index].type);
+    }
+    for (int index : relationshipColumns) {
+        object->toOne_[static_cast<size_t>(index)] = row->isNull(column) ? 0 : row->integer(column);
+        ++column;
+        object->order_[static_cast<size_t>(index)] = row->integer(column++);
+    }
+    return true;
+}
+
+QVariant ManagedObjectContext::loadTransformed(const ManagedObject* object, int attributeIndex) {
+    if (!object->written_) {
+        return {};
+    }
+    const AttributeDescription& attribute = object->entity().attributes()[attributeIndex];
+    auto row = store_.database().prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+            .arg(StoreSchema::quoted(attribute.name),
+                 StoreSchema::quoted(object->entity().tableName())));
+    if (!row || !row->bind(1, object->objectId()) || !row->step() || row->isNull(0)) {
+        return {};
+    }
+    const auto transformer = transformers_.value(static_cast<int>(attribute.type));
+    if (!transformer) {
+        LOG_ERROR("No value transformer for {}.{}", object->entityName().toStdString(),
+                  attribute.name.toStdString());
+        return {};
+    }
+    return transformer->reverseTransformedValue(row->blob(0));
+}
+
+QString ManagedObjectContext::unionOf(const EntityDescription& entity) const {
+    const QStringList columns = StoreSchema::columnsOf(model(), entity);
+    QStringList quotedColumns;
+    for (const auto& column : columns) {
+        quotedColumns << StoreSchema::quoted(column);
+    }
+    const QString columnList =
+        quotedColumns.isEmpty() ? QString() : QStringLiteral(", ") + quotedColumns.join(QStringLiteral(", "));
+    QStringList selects;
+    for (const auto& concrete : entity.concreteSubentities()) {
+        selects << QStringLiteral("SELECT id, '%1' AS z_entity%2 FROM %3")
+                       .arg(concrete, columnList,
+                            StoreSchema::quoted(model().entity(concrete)->tableName()));
+    }
+    return selects.join(QStringLiteral(" UNION ALL "));
+}
+
+QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request) {
+    QList<ManagedObject*> result;
+    const EntityDescription* entity = model().entity(request.entity);
+    if (entity == nullptr || entity->concreteSubentities().isEmpty()) {
+        LOG_ERROR("Cannot fetch unknown entity {}", request.entity.toStdString());
+        return result;
+    }
+    if (!flush()) {
+        return result;
+    }
+    QString sql = QStringLiteral("SELECT id, z_entity FROM (%1)").arg(unionOf(*entity));
+    if (!request.where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + request.where;
+    }
+    sql += QStringLiteral(" ORDER BY ") +
+           (request.orderBy.isEmpty() ? QStringLiteral("id") : request.orderBy + QStringLiteral(", id"));
+    if (request.limit >= 0) {
+        sql += QStringLiteral(" LIMIT %1").arg(request.limit);
+    }
+    auto rows = store_.database().prepare(sql);
+    if (!rows || !rows->bindAll(request.binds)) {
+        LOG_ERROR("Fetch of {} failed: {}", request.entity.toStdString(),
+                  store_.database().lastError().toStdString());
+        return result;
+    }
+    QList<std::pair<qint64, QString>> found;
+    while (rows->step()) {
+        found.append({rows->integer(0), rows->text(1)});
+    }
+    if (rows->failed()) {
+        LOG_ERROR("Fetch of {} failed: {}", request.entity.toStdString(),
+                  store_.database().lastError().toStdString());
+        return result;
+    }
+    result.reserve(found.size());
+    for (const auto& [id, name] : found) {
+        if (ManagedObject* object = materialise(name, id)) {
+            result.append(object);
+        }
+    }
+    return result;
+}
+
+qint64 ManagedObjectContext::count(const FetchRequest& request) {
+    const EntityDescription* entity = model().entity(request.entity);
+    if (entity == nullptr || entity->concreteSubentities().isEmpty() || !flush()) {
+        return 0;
+    }
+    QString sql = QStringLiteral("SELECT count(*) FROM (%1)").arg(unionOf(*entity));
+    if (!request.where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + request.where;
+    }
+    const auto counted = store_.database().scalar(sql, request.binds);
+    return counted ? counted->toLongLong() : 0;
+}
+
+QList<ManagedObject*> ManagedObjectContext::relatedObjects(
+    const ManagedObject* object, const RelationshipDescription& relationship) {
+    const EntityDescription* destination = model().entity(relationship.destination);
+    FetchRequest request{relationship.destination};
+    request.where = StoreSchema::quoted(relationship.inverse) + QStringLiteral(" = ?");
+    request.binds = {object->objectId()};
+    if (relationship.ordered) {
+        request.orderBy = StoreSchema::quoted(StoreSchema::orderColumn(relationship.inverse));
+    }
+    return destination == nullptr ? QList<ManagedObject*>{} : fetch(request);
+}
+
+qint64 ManagedObjectContext::nextOrder(const ManagedObject* parent,
+                                       const RelationshipDescription& relationship) {
+    // `relationship` is the child's to-one link; its inverse on the parent names the children.
+    const RelationshipDescription* children = parent->entity().relationship(relationship.inverse);
+    const EntityDescription* entity =
+        children != nullptr ? model().entity(children->destination) : nullptr;
+    if (entity == nullptr || !flush()) {
+        return 1;
+    }
+    const auto highest = store_.database().scalar(
+        QStringLiteral("SELECT coalesce(max(%1), 0) FROM (%2) WHERE %3 = ?")
+            .arg(StoreSchema::quoted(StoreSchema::orderColumn(relationship.name)), unionOf(*entity),
+                 StoreSchema::quoted(relationship.name)),
+        {parent->objectId()});
+    return highest ? highest->toLongLong() + 1 : 1;
+}
+
+void ManagedObjectContext::noteChanged(ManagedObject* object) {
+    if (!object->queuedForNotification_ && !object->isDeleted()) {
+        object->queuedForNotification_ = true;
+        notifyUpdated_.append(object);
+    }
+    scheduleNotification();
+}
+
+void ManagedObjectContext::scheduleNotification() {
+    if (notificationScheduled_) {
+        return;
+    }
+    notificationScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            notificationScheduled_ = false;
+            processPendingChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ManagedObjectContext::hasChanges() const {
+    return !unsaved_.isEmpty() || !notifyInserted_.isEmpty() || !notifyUpdated_.isEmpty() ||
+           !notifyDeleted_.isEmpty();
+}
+
+void ManagedObjectContext::processPendingChanges() {
+    if (notifying_) {
+        return;
+    }
+    for (int round = 0; round < kMaxNotificationRounds; ++round) {
+        ObjectsChange change;
+        for (ManagedObject* object : std::as_const(notifyInserted_)) {
+            object->queuedForNotification_ = false;
+            if (!object->isDeleted()) {
+                change.inserted.append(object);
+                change.changes.insert(object, object->pendingChanges_);
+            }
+            object->pendingChanges_.clear();
+        }
+        for (ManagedObject* object : std::as_const(notifyUpdated_)) {
+            object->queuedForNotification_ = false;
+            if (!object->isDeleted() && !object->pendingChanges_.isEmpty()) {
+                change.updated.append(object);
+                change.changes.insert(object, object->pendingChanges_);
+            }
+            object->pendingChanges_.clear();
+        }
+        change.deleted = notifyDeleted_;
+        notifyInserted_.clear();
+        notifyUpdated_.clear();
+        notifyDeleted_.clear();
+        if (change.isEmpty()) {
+            return;
+        }
+        notifying_ = true;
+        emit objectsDidChange(change);
+        notifying_ = false;
+    }
+    LOG_WARNING("Change notifications kept producing changes; deferring the rest");
+}
+
+std::optional<QVariant> ManagedObjectContext::storedForm(const ManagedObject* object,
+                                                         int attributeIndex) {
+    const auto i = static_cast<size_t>(attributeIndex);
+    const AttributeDescription& attribute = object->entity().attributes()[attributeIndex];
+    const QVariant& value = object->values_[i];
+    if (!isTransformed(attribute.type) || !value.isValid() || value.isNull()) {
+        return value;
+    }
+    const auto transformer = transformers_.value(static_cast<int>(attribute.type));
+    if (!transformer) {
+        LOG_ERROR("No value transformer for {}.{}", object->entityName().toStdString(),
+                  attribute.name.toStdString());
+        return QVariant();
+    }
+    const auto bytes = transformer->transformedValue(value);
+    return bytes ? QVariant(*bytes) : QVariant();
+}
+
+bool ManagedObjectContext::writeObject(ManagedObject* object) {
+    SqliteDatabase& db = store_.database();
+    const EntityDescription& entity = object->entity();
+    const QString table = StoreSchema::quoted(entity.tableName());
+    if (object->isDeleted()) {
+        if (object->written_) {
+            if (!db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table),
+                            {object->objectId()}) ||
+                !db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?")
+                                .arg(StoreSchema::quoted(StoreSchema::kObjectsTable)),
+                            {object->objectId()})) {
+                return false;
+            }
+            object->written_ = false;
+        }
+        return true;
+    }
+    QStringList columns;
+    QVariantList values;
+    const bool insert = !object->written_;
+    for (int i = 0; i < entity.attributes().size(); ++i) {
+        const auto index = static_cast<size_t>(i);
+        if (!insert && !object->dirtyAttributes_[index]) {
+            continue;
+        }
+        if (!object->loaded_[index]) {
+            continue; // never read, never changed: the stored bytes stay as they are
+        }
+        columns << StoreSchema::quoted(entity.attributes()[i].name);
+        values << storedForm(object, i).value_or(QVariant());
+    }
+    for (int i = 0; i < entity.relationships().size(); ++i) {
+        const auto& relationship = entity.relationships()[i];
+        const auto index = static_cast<size_t>(i);
+        if (relationship.toMany || (!insert && !object->dirtyRelationships_[index])) {
+            continue;
+        }
+        columns << StoreSchema::quoted(relationship.name);
+        values << (object->toOne_[index] == 0 ? QVariant() : QVariant(object->toOne_[index]));
+        if (StoreSchema::hasOrderColumn(model(), relationship)) {
+            columns << StoreSchema::quoted(StoreSchema::orderColumn(relationship.name));
+            values << object->order_[index];
+        }
+    }
+    bool ok = true;
+    if (insert) {
+        ok = db.execute(QStringLiteral("INSERT INTO %1 (id, entity) VALUES (?, ?)")
+                            .arg(StoreSchema::quoted(StoreSchema::kObjectsTable)),
+                        {object->objectId(), entity.name()});
+        QStringList placeholders(columns.size() + 1, QStringLiteral("?"));
+        QVariantList binds{object->objectId()};
+        binds.append(values);
+        ok = ok && db.execute(QStringLiteral("INSERT INTO %1 (id%2) VALUES (%3)")
+                                  .arg(table,
+                                       columns.isEmpty() ? QString()
+                                                         : QStringLiteral(", ") +
+                                                               columns.join(QStringLiteral(", ")),
+                                       placeholders.join(QStringLiteral(", "))),
+                              binds);
+    } else if (!columns.isEmpty()) {
+        QStringList assignments;
+        for (const auto& column : columns) {
+            assignments << column + QStringLiteral(" = ?");
+        }
+        values << object->objectId();
+        ok = db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                            .arg(table, assignments.join(QStringLiteral(", "))),
+                        values);
+    }
+    if (!ok) {
+        return false;
+    }
+    object->written_ = true;
+    std::fill(object->dirtyAttributes_.begin(), object->dirtyAttributes_.end(), false);
+    std::fill(object->dirtyRelationships_.begin(), object->dirtyRelationships_.end(), false);
+    return true;
+}
+
+bool ManagedObjectContext::flush(QString* error) {
+    if (dirty_.isEmpty()) {
+        return true;
+    }
+    SqliteDatabase& db = store_.database();
+    if (!db.inTransaction() && !db.begin()) {
+        LOG_ERROR("Could not begin a store transaction: {}", db.lastError().toStdString());
+        if (error != nullptr) {
+            *error = db.lastError();
+        }
+        return false;
+    }
+    while (!dirty_.isEmpty()) {
+        ManagedObject* object = dirty_.first();
+        if (!writeObject(object)) {
+            LOG_ERROR("Could not write {} {}: {}", object->entityName().toStdString(),
+                      object->objectId(), db.lastError().toStdString());
+            if (error != nullptr) {
+                *error = db.lastError();
+            }
+            return false;
+        }
+        object->dirty_ = false;
+        dirty_.removeFirst();
+    }
+    return true;
+}
+
+bool ManagedObjectContext::save(QString* error) {
+    processPendingChanges();
+    SqliteDatabase& db = store_.database();
+    QString reason;
+    bool ok = flush(&reason);
+    if (ok && db.inTransaction() && !db.commit()) {
+        reason = db.lastError();
+        ok = false;
+    }
+    if (!ok) {
+        if (db.inTransaction()) {
+            db.rollback();
+        }
+        // Everything since the last commit is rewritten at the next attempt.
+        for (ManagedObject* object : std::as_const(unsaved_)) {
+            object->written_ = object->committed_;
+            std::fill(object->dirtyAttributes_.begin(), object->dirtyAttributes_.end(), true);
+            std::fill(object->dirtyRelationships_.begin(), object->dirtyRelationships_.end(), true);
+            if (!object->dirty_) {
+                object->dirty_ = true;
+                dirty_.append(object);
+            }
+        }
+        if (error != nullptr) {
+            *error = reason;
+        }
+        return false;
+    }
+    for (ManagedObject* object : std::as_const(unsaved_)) {
+        object->unsaved_ = false;
+        object->committed_ = object->written_;
+        object->savedChanges_.clear();
+        if (object->isDeleted()) {
+            auto found = objects_.find(object->objectId());
+            if (found != objects_.end()) {
+                removed_.push_back(std::move(found->second));
+                objects_.erase(found);
+            }
+        } else if (object->isInserted()) {
+            object->state_ = ManagedObject::State::Registered;
+        }
+    }
+    unsaved_.clear();
+    return true;
+}
+
+} // namespace cutivo

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "model/store/FetchRequest.h"
+#include "model/store/ManagedObject.h"
+#include "model/store/ObjectsChange.h"
+#include "model/store/PersistentStore.h"
+#include "model/store/ValueTransformer.h"
+
+namespace cutivo {
+
+// The working context: one object per row (identity map), change tracking and transactional save.
+// Pending edits are written into an open SQLite transaction before every query, so queries see
+// them; save() commits that transaction.
+class ManagedObjectContext : public QObject {
+    Q_OBJECT
+public:
+    using Factory = std::function<std::unique_ptr<ManagedObject>()>;
+
+    explicit ManagedObjectContext(PersistentStore& store, QObject* parent = nullptr);
+    ~ManagedObjectContext() override;
+
+    const ManagedObjectModel& model() const { return store_.model(); }
+    PersistentStore& store() { return store_; }
+
+    // Entity classes register how their objects are made; others get plain ManagedObjects.
+    void registerClass(const QString& entity, Factory factory);
+    void setTransformer(AttributeType type, std::shared_ptr<ValueTransformer> transformer);
+
+    ManagedObject* insertNewObject(const QString& entity);
+    template <typename T> T* insert() { return static_cast<T*>(insertNewObject(T::kEntityName)); }
+    // Physical deletion (applied at save), following the relationships' delete rules.
+    void deleteObject(ManagedObject* object);
+
+    ManagedObject* existingObject(qint64 objectId);
+    QList<ManagedObject*> fetch(const FetchRequest& request);
+    qint64 count(const FetchRequest& request);
+    template <typename T> QList<T*> fetchAs(const FetchRequest& request) {
+        QList<T*> typed;
+        for (ManagedObject* object : fetch(request)) {
+            typed.append(static_cast<T*>(object));
+        }
+        return typed;
+    }
+
+    bool hasChanges() const;
+    // Posts the objects-did-change notification for changes made since the previous one.
+    void processPendingChanges();
+    // Commits every pending edit in one transaction; on failure the edits stay in memory.
+    bool save(QString* error = nullptr);
+
+signals:
+    void objectsDidChange(const cutivo::ObjectsChange& change);
+
+private:
+    friend class ManagedObject;
+
+    ManagedObject* materialise(const QString& entity, qint64 id);
+    ManagedObject* create(const EntityDescription& entity, qint64 id);
+    bool loadRow(ManagedObject* object);
+    QVariant loadTransformed(const ManagedObject* object, int attributeIndex);
+    QList<ManagedObject*> relatedObjects(const ManagedObject* object,
+                                         const RelationshipDescription& relationship);
+    qint64 nextOrder(const ManagedObject* parent, const RelationshipDescription& relationship);
+
+    void noteChanged(ManagedObject* object);
+    void scheduleNotification();
+    bool flush(QString* error = nullptr);
+    bool writeObject(ManagedObject* object);
+    std::optional<QVariant> storedForm(const ManagedObject* object, int attributeIndex);
+    void applyDeleteRules(ManagedObject* object);
+    QString unionOf(const EntityDescription& entity) const;
+
+    PersistentStore& store_;
+    QHash<QString, Factory> factories_;
+    QHash<int, std::shared_ptr<ValueTransformer>> transformers_;
+    std::unordered_map<qint64, std::unique_ptr<ManagedObject>> objects_;
+    std::vector<std::unique_ptr<ManagedObject>> removed_; // deleted and saved; kept for callers
+    QList<ManagedObject*> dirty_;        // to write at the next flush
+    QList<ManagedObject*> unsaved_;      // written or pending since the last commit
+    QList<ManagedObject*> notifyInserted_;
+    QList<ManagedObject*> notifyUpdated_;
+    QList<ManagedObject*> notifyDeleted_;
+    bool notificationScheduled_ = false;
+    bool notifying_ = false;
+};
+
+} // namespace cutivo
+
+Q_DECLARE_METATYPE(cutivo::ObjectsChange)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "model/store/ManagedObjectModel.h"
+#include "model/store/SqliteDatabase.h"
+
+namespace cutivo {
+
+// The SQLite file behind a context, opened for one model version.
+class PersistentStore {
+public:
+    explicit PersistentStore(const ManagedObjectModel& model) : model_(model) {}
+
+    // Opens or creates the file. A store written by another model is brought up to this one by
+    // inferred migration (new tables and columns); false with an error when the file cannot be
+    // used at all.
+    bool open(const QString& path, QString* error = nullptr);
+    bool isOpen() const { return db_.isOpen(); }
+    const QString& path() const { return path_; }
+
+    const ManagedObjectModel& model() const { return model_; }
+    SqliteDatabase& database() { return db_; }
+
+    qint64 allocateObjectId() { return nextObjectId_++; }
+
+private:
+    bool migrateInferred(QString* error);
+
+    const ManagedObjectModel& model_;
+    SqliteDatabase db_;
+    QString path_;
+    qint64 nextObjectId_ = 1;
+};
+
+} // namespace cutivo

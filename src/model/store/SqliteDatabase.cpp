@@ -1,0 +1,225 @@
+#include "model/store/SqliteDatabase.h"
+
+#include <QDateTime>
+#include <sqlite3.h>
+
+#include "log/Log.h"
+
+namespace cutivo {
+
+SqliteDatabase::~SqliteDatabase() { close(); }
+
+bool SqliteDatabase::open(const QString& path, bool create) {
+    close();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
+                      SQLITE_OPEN_NOMUTEX;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db_, flags, nullptr) != SQLITE_OK) {
+        recordError(QStringLiteral("open"));
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_extended_result_codes(db_, 1);
+    return true;
+}
+
+void SqliteDatabase::close() {
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void SqliteDatabase::recordError(const QString& context) {
+    lastError_ = db_ != nullptr ? QStringLiteral("%1: %2").arg(context, QString::fromUtf8(sqlite3_errmsg(db_)))
+                                : QStringLiteral("%1: cannot open database").arg(context);
+}
+
+bool SqliteDatabase::execute(const QString& sql) {
+    if (db_ == nullptr) {
+        lastError_ = QStringLiteral("database not open");
+        return false;
+    }
+    char* message = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_exec(db_, text.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(message != nullptr ? message : "unknown error");
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteDatabase::execute(const QString& sql, const QVariantList& binds) {
+    auto statement = prepare(sql);
+    return statement && statement->bindAll(binds) && statement->run();
+}
+
+std::unique_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
+    if (db_ == nullptr) {
+        lastError_ = QStringLiteral("database not open");
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        recordError(QStringLiteral("prepare"));
+        return nullptr;
+    }
+    return std::make_unique<SqliteStatement>(*this, stmt);
+}
+
+std::optional<QVariant> SqliteDatabase::scalar(const QString& sql, const QVariantList& binds) {
+    auto statement = prepare(sql);
+    if (!statement || !statement->bindAll(binds) || !statement->step()) {
+        return std::nullopt;
+    }
+    return statement->value(0);
+}
+
+bool SqliteDatabase::begin() { return execute(QStringLiteral("BEGIN IMMEDIATE")); }
+bool SqliteDatabase::commit() { return execute(QStringLiteral("COMMIT")); }
+bool SqliteDatabase::rollback() { return execute(QStringLiteral("ROLLBACK")); }
+bool SqliteDatabase::inTransaction() const { return db_ != nullptr && !sqlite3_get_autocommit(db_); }
+qint64 SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+int SqliteDatabase::changes() const { return sqlite3_changes(db_); }
+
+bool SqliteDatabase::hasTable(const QString& table) {
+    const auto found = scalar(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"), {table});
+    return found && found->toLongLong() > 0;
+}
+
+QStringList SqliteDatabase::columns(const QString& table) {
+    QStringList names;
+    auto statement = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    if (statement && statement->bind(1, table)) {
+        while (statement->step()) {
+            names << statement->text(0);
+        }
+    }
+    return names;
+}
+
+SqliteStatement::SqliteStatement(SqliteDatabase& db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+bool SqliteStatement::bind(int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::Char:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(),
+                                     static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime:
+            // Dates are stored as seconds since 1970 (UTC) with millisecond precision.
+            rc = sqlite3_bind_double(stmt_, index,
+                                     static_cast<double>(value.toDateTime().toMSecsSinceEpoch()) /
+                                         1000.0);
+            break;
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt_, index, text.constData(),
+                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        db_.recordError(QStringLiteral("bind"));
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStatement::bindAll(const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        if (!bind(i + 1, values[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SqliteStatement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc != SQLITE_DONE) {
+        db_.recordError(QStringLiteral("step"));
+        failed_ = true;
+    }
+    return false;
+}
+
+bool SqliteStatement::run() {
+    while (step()) {
+    }
+    return !failed_;
+}
+
+bool SqliteStatement::reset() {
+    failed_ = false;
+    sqlite3_clear_bindings(stmt_);
+    return sqlite3_reset(stmt_) == SQLITE_OK;
+}
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+qint64 SqliteStatement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+double SqliteStatement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+QString SqliteStatement::text(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return data == nullptr ? QString() : QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
+}
+
+QByteArray SqliteStatement::blob(int column) const {
+    const void* data = sqlite3_column_blob(stmt_, column);
+    return data == nullptr ? QByteArray()
+                           : QByteArray(static_cast<const char*>(data),
+                                        sqlite3_column_bytes(stmt_, column));
+}
+
+QVariant SqliteStatement::value(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return integer(column);
+    case SQLITE_FLOAT:
+        return real(column);
+    case SQLITE_TEXT:
+        return text(column);
+    case SQLITE_BLOB:
+        return blob(column);
+    default:
+        return {};
+    }
+}
+
+} // namespace cutivo

@@ -1,0 +1,139 @@
+#include "model/store/StoreSchema.h"
+
+#include "model/store/SqliteDatabase.h"
+
+namespace cutivo {
+
+QString StoreSchema::quoted(const QString& identifier) {
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString StoreSchema::orderColumn(const QString& relationship) {
+    return relationship + QStringLiteral("__order");
+}
+
+bool StoreSchema::hasOrderColumn(const ManagedObjectModel& model, const RelationshipDescription& r) {
+    if (r.toMany) {
+        return false;
+    }
+    const EntityDescription* destination = model.entity(r.destination);
+    const RelationshipDescription* inverse =
+        destination != nullptr ? destination->relationship(r.inverse) : nullptr;
+    return inverse != nullptr && inverse->toMany && inverse->ordered;
+}
+
+QString StoreSchema::sqlType(AttributeType type) {
+    switch (type) {
+    case AttributeType::Integer:
+    case AttributeType::Boolean:
+        return QStringLiteral("INTEGER");
+    case AttributeType::Double:
+    case AttributeType::Date:
+        return QStringLiteral("REAL");
+    case AttributeType::Text:
+        return QStringLiteral("TEXT");
+    case AttributeType::Picture:
+    case AttributeType::Secure:
+        return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("BLOB");
+}
+
+QStringList StoreSchema::columnsOf(const ManagedObjectModel& model, const EntityDescription& entity) {
+    QStringList columns;
+    for (const auto& attribute : entity.attributes()) {
+        columns << attribute.name;
+    }
+    for (const auto& relationship : entity.relationships()) {
+        if (relationship.toMany) {
+            continue;
+        }
+        columns << relationship.name;
+        if (hasOrderColumn(model, relationship)) {
+            columns << orderColumn(relationship.name);
+        }
+    }
+    return columns;
+}
+
+namespace {
+
+QString columnType(const EntityDescription& entity, const QString& column) {
+    if (const auto* attribute = entity.attribute(column)) {
+        return StoreSchema::sqlType(attribute->type);
+    }
+    return QStringLiteral("INTEGER");
+}
+
+} // namespace
+
+bool StoreSchema::createOrExtend(SqliteDatabase& db, const ManagedObjectModel& model,
+                                 QString* error) {
+    auto fail = [&db, error]() {
+        if (error != nullptr) {
+            *error = db.lastError();
+        }
+        return false;
+    };
+    if (!db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY, value)")
+                        .arg(quoted(kMetadataTable))) ||
+        !db.execute(QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY, entity TEXT NOT NULL)")
+                        .arg(quoted(kObjectsTable)))) {
+        return fail();
+    }
+    for (const auto& entity : model.entities()) {
+        if (entity.isAbstract()) {
+            continue;
+        }
+        const QString table = entity.tableName();
+        const QStringList wanted = columnsOf(model, entity);
+        if (!db.hasTable(table)) {
+            QStringList definitions{QStringLiteral("id INTEGER PRIMARY KEY")};
+            for (const auto& column : wanted) {
+                definitions << quoted(column) + QLatin1Char(' ') + columnType(entity, column);
+            }
+            if (!db.execute(QStringLiteral("CREATE TABLE %1 (%2)")
+                                .arg(quoted(table), definitions.join(QStringLiteral(", "))))) {
+                return fail();
+            }
+        } else {
+            const QStringList existing = db.columns(table);
+            for (const auto& column : wanted) {
+                if (!existing.contains(column) &&
+                    !db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                    .arg(quoted(table), quoted(column), columnType(entity, column)))) {
+                    return fail();
+                }
+            }
+        }
+        QStringList indexed{QStringLiteral("ssid"), QStringLiteral("uuid")};
+        for (const auto& relationship : entity.relationships()) {
+            if (!relationship.toMany) {
+                indexed << relationship.name;
+            }
+        }
+        for (const auto& column : indexed) {
+            if (!wanted.contains(column)) {
+                continue;
+            }
+            const QString index = QStringLiteral("I_%1_%2").arg(entity.name(), column);
+            if (!db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                .arg(quoted(index), quoted(table), quoted(column)))) {
+                return fail();
+            }
+        }
+    }
+    return writeMetadata(db, model) || fail();
+}
+
+bool StoreSchema::writeMetadata(SqliteDatabase& db, const ManagedObjectModel& model) {
+    const QString sql =
+        QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoted(kMetadataTable));
+    return db.execute(sql, {QStringLiteral("version_name"), model.versionName()}) &&
+           db.execute(sql, {QStringLiteral("version_hash"), QString::fromLatin1(model.versionHash())});
+}
+
+} // namespace cutivo
