@@ -6,6 +6,19 @@
 
 namespace cutivo {
 
+// Bounds on what an archive may make the unarchiver read and build.
+struct KeyedUnarchiveLimits {
+    qsizetype maxInputBytes = 64 * 1024 * 1024;
+    // Nesting of arrays and dictionaries, the root counting as level 1.
+    int maxDepth = 64;
+    // Entries of "$objects" (and objects of the underlying property list).
+    qsizetype maxObjects = 200'000;
+    // Values produced, counting every use of a shared object again.
+    qsizetype maxDecodedValues = 1'000'000;
+    qsizetype maxStringBytes = 16 * 1024 * 1024;
+    qsizetype maxDataBytes = 64 * 1024 * 1024;
+};
+
 // Reads an NSKeyedArchiver archive (binary or XML property list) back into a QVariant.
 // Only plain Foundation value classes are accepted: NSString/NSMutableString,
 // NSNumber, NSDate, NSData/NSMutableData, NSArray/NSMutableArray,
@@ -17,17 +30,7 @@ namespace cutivo {
 // NSArray -> QVariantList, NSDictionary -> QVariantMap, NSNull and "$null" -> null QVariant.
 class KeyedUnarchiver {
 public:
-    struct Limits {
-        qsizetype maxInputBytes = 64 * 1024 * 1024;
-        // Nesting of arrays and dictionaries, the root counting as level 1.
-        int maxDepth = 64;
-        // Entries of "$objects" (and objects of the underlying property list).
-        qsizetype maxObjects = 200'000;
-        // Values produced, counting every use of a shared object again.
-        qsizetype maxDecodedValues = 1'000'000;
-        qsizetype maxStringBytes = 16 * 1024 * 1024;
-        qsizetype maxDataBytes = 64 * 1024 * 1024;
-    };
+    using Limits = KeyedUnarchiveLimits;
 
     struct Result {
         bool ok = false;
