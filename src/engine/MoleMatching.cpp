@@ -1,0 +1,397 @@
+#include "engine/MoleMatching.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/MoleDetector.h"
+#include "engine/MoleGeometry.h"
+
+namespace cutivo {
+
+namespace {
+
+constexpr float kPatchHalf = 15.0f;
+constexpr int kPatchSide = 30;
+constexpr double kAreaRatioFloor = 0.3;
+
+cv::Point2f centroidOf(const Contour& contour) {
+    const cv::Moments m = cv::moments(contour);
+    return {static_cast<float>(m.m10 / m.m00), static_cast<float>(m.m01 / m.m00)};
+}
+
+// Whether a 30x30 patch centred at `p` lies strictly inside the image.
+bool patchFits(cv::Point2f p, const cv::Mat& image) {
+    return p.x - kPatchHalf > 0 && p.x + kPatchHalf < static_cast<float>(image.cols) &&
+           p.y - kPatchHalf > 0 && p.y + kPatchHalf < static_cast<float>(image.rows);
+}
+
+cv::Mat patchAround(cv::Point2f p, const cv::Mat& image) {
+    const cv::Rect rect(static_cast<int>(p.x - kPatchHalf), static_cast<int>(p.y - kPatchHalf),
+                        kPatchSide, kPatchSide);
+    return image(rect).clone();
+}
+
+// Stronger unsharp masking of a blue-channel crop, for patch correlation.
+void sharpenCrop(cv::Mat& crop) {
+    cv::Mat blurred;
+    cv::GaussianBlur(crop, blurred, cv::Size(0, 0), 5.0, 0, cv::BORDER_REFLECT_101);
+    crop = crop * 5.5 - blurred * 4.5;
+    cv::GaussianBlur(crop, crop, cv::Size(3, 3), 0.5, 0, cv::BORDER_REFLECT_101);
+}
+
+cv::Mat blueCrop(const cv::Mat& image, const cv::Rect& rect) {
+    cv::Mat channel;
+    cv::extractChannel(image, channel, 0);
+    cv::Mat crop = channel(rect).clone();
+    sharpenCrop(crop);
+    return crop;
+}
+
+float correlation(const cv::Mat& patch, const cv::Mat& templ) {
+    cv::Mat result;
+    cv::matchTemplate(patch, templ, result, cv::TM_CCORR_NORMED);
+    return result.at<float>(0, 0);
+}
+
+bool areasComparable(double area1, double area2) {
+    return std::min(area1, area2) / std::max(area1, area2) > kAreaRatioFloor;
+}
+
+cv::Mat histogramOf(const cv::Mat& channel, const cv::Mat& mask) {
+    const int channels[] = {0};
+    const int histSize[] = {256};
+    const float range[] = {0.0f, 256.0f};
+    const float* ranges[] = {range};
+    cv::Mat hist;
+    cv::calcHist(&channel, 1, channels, mask, hist, 1, histSize, ranges, true, false);
+    return hist;
+}
+
+void divideByMax(cv::Mat& values) {
+    double maximum = 0.0;
+    cv::minMaxLoc(values, nullptr, &maximum);
+    if (maximum != 0.0) {
+        values /= maximum;
+    }
+}
+
+// Normalised cumulative histogram of a channel under a mask.
+cv::Mat cumulativeHistogram(const cv::Mat& channel, const cv::Mat& mask) {
+    cv::Mat hist = histogramOf(channel, mask);
+    divideByMax(hist);
+    for (int i = 1; i < hist.rows; ++i) {
+        hist.at<float>(i) += hist.at<float>(i - 1);
+    }
+    divideByMax(hist);
+    return hist;
+}
+
+// Lookup table sending each reference level to the first moving level whose cumulative share
+// reaches it; levels without one keep the last level chosen.
+cv::Mat histogramMatchingTable(const cv::Mat& cdfRef, const cv::Mat& cdfMov) {
+    cv::Mat table(1, 256, CV_8U);
+    int w = 0;
+    for (int i = 0; i < 256; ++i) {
+        const float level = cdfRef.at<float>(i);
+        for (int j = w; j < 256; ++j) {
+            const float target = cdfMov.at<float>(j);
+            if (level < target || std::abs(level - target) < 0.000001) {
+                w = j;
+                break;
+            }
+        }
+        table.at<uchar>(i) = static_cast<uchar>(w);
+    }
+    return table;
+}
+
+} // namespace
+
+MoleMatching::MoleMatching()
+    : tps_transformer(cv::createThinPlateSplineShapeTransformer(0)) {}
+
+MoleMatching::MoleMatching(const cv::Mat& reference, const cv::Mat& moving)
+    : Matching(reference, moving)
+    , tps_transformer(cv::createThinPlateSplineShapeTransformer(0)) {}
+
+cv::Mat MoleMatching::preprocessImage(const cv::Mat& image) {
+    return MoleDetector::preprocessImage(image);
+}
+
+double MoleMatching::tpsRegularisation(const PointList& points) {
+    return MoleGeometry::tpsRegularisation(points);
+}
+
+int MoleMatching::runMatching() {
+    xRefLandmarks.clear();
+    yRefLandmarks.clear();
+    xMovLandmarks.clear();
+    yMovLandmarks.clear();
+    refImageProcessed = preprocessImage(refImage);
+    movingImageProcessed = preprocessImage(movingImage);
+
+    PointList matchedRef, matchedMov, unmatchedRef, unmatchedMov;
+    const int status = matchMoles(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    const auto refCols = static_cast<float>(refImageProcessed.cols);
+    const auto refRows = static_cast<float>(refImageProcessed.rows);
+    const auto movCols = static_cast<float>(movingImageProcessed.cols);
+    const auto movRows = static_cast<float>(movingImageProcessed.rows);
+    for (size_t i = 0; i < matchedRef.size() && i < matchedMov.size(); ++i) {
+        xRefLandmarks.push_back(matchedRef[i].x / refCols);
+        yRefLandmarks.push_back(matchedRef[i].y / refRows);
+        xMovLandmarks.push_back(matchedMov[i].x / movCols);
+        yMovLandmarks.push_back(matchedMov[i].y / movRows);
+    }
+    return status;
+}
+
+int MoleMatching::matchMoles(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                             PointList& unmatchedMov) {
+    clearResults();
+    refImageBodyMask = MoleDetector::detectMoles(refImageProcessed, moleDetection, contours1);
+    points1Scores = moleDetection.sorted_scores;
+    movImageBodyMask = MoleDetector::detectMoles(movingImageProcessed, moleDetection, contours2);
+    points2Scores = moleDetection.sorted_scores;
+    for (const Contour& contour : contours1) {
+        points1.push_back(centroidOf(contour));
+    }
+    for (const Contour& contour : contours2) {
+        points2.push_back(centroidOf(contour));
+    }
+
+    pairInitially(matchedRef, matchedMov, unmatchedRef);
+    for (const cv::Point2f& point : points2) {
+        if (std::find(matchedMov.begin(), matchedMov.end(), point) == matchedMov.end()) {
+            unmatchedMov.push_back(point);
+        }
+    }
+    if (matchedRef.size() >= 6) {
+        MoleGeometry::rejectOutliers(matchedRef, matchedMov, unmatchedRef, unmatchedMov,
+                                     refImage.cols);
+    }
+    return completeMatches(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+}
+
+void MoleMatching::clearResults() {
+    // A second run on the same object starts afresh instead of appending to the last run.
+    moleDetection = MoleDetection{};
+    for (auto* list : {&contours1, &contours2}) {
+        list->clear();
+    }
+    for (auto* list : {&points1, &points2}) {
+        list->clear();
+    }
+    for (auto* list : {&landmarksChangeValues, &molesChangeValues, &area_changes, &diam_changes,
+                       &blue_changes, &green_changes, &red_changes}) {
+        list->clear();
+    }
+    for (auto* list :
+         {&points1Scores, &points2Scores, &scores, &molesScores, &landmarksScores, &refScores,
+          &movScores, &refLandmarksScores, &movLandmarksScores, &refMolesScores, &movMolesScores,
+          &xRefMoles, &yRefMoles, &xMovMoles, &yMovMoles}) {
+        list->clear();
+    }
+}
+
+void MoleMatching::pairInitially(PointList& matchedRef, PointList& matchedMov,
+                                 PointList& unmatchedRef) {
+    const bool haveBodies = !refImageBodyMask.empty() && !movImageBodyMask.empty();
+    const cv::Rect rect1 = haveBodies ? cv::boundingRect(refImageBodyMask) : cv::Rect();
+    const cv::Rect rect2 = haveBodies ? cv::boundingRect(movImageBodyMask) : cv::Rect();
+    if (rect1.empty() || rect2.empty()) {
+        unmatchedRef.insert(unmatchedRef.end(), points1.begin(), points1.end());
+        return;
+    }
+    const cv::Mat h = MoleGeometry::shapeContext(points1);
+    const cv::Mat i = MoleGeometry::shapeContext(points2);
+    const cv::Mat refCrop = blueCrop(refImageProcessed, rect1);
+    const cv::Mat movCrop = blueCrop(movingImageProcessed, rect2);
+    const cv::Point2f origin1 = rect1.tl();
+    const cv::Point2f origin2 = rect2.tl();
+
+    std::vector<int> matched1;
+    std::vector<int> matched2;
+    for (int l = 0; l < static_cast<int>(points1.size()); ++l) {
+        const cv::Point2f p = points1[l] - origin1;
+        if (!patchFits(p, refCrop)) {
+            unmatchedRef.push_back(points1[l]);
+            continue;
+        }
+        const int quadrant = MoleGeometry::quadrantOf(p, refCrop);
+        const cv::Mat templ = patchAround(p, refCrop);
+        std::vector<std::pair<float, int>> candidates;
+        for (int m = 0; m < static_cast<int>(points2.size()); ++m) {
+            const cv::Point2f p2 = points2[m] - origin2;
+            if (MoleGeometry::quadrantOf(p2, movCrop) == quadrant && patchFits(p2, movCrop)) {
+                candidates.emplace_back(correlation(patchAround(p2, movCrop), templ), m);
+            }
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (candidates.empty()) {
+            unmatchedRef.push_back(points1[l]);
+            continue;
+        }
+        const int j = candidates.front().second;
+        if (!areasComparable(cv::contourArea(contours1[l]), cv::contourArea(contours2[j]))) {
+            unmatchedRef.push_back(points1[l]);
+            continue;
+        }
+        const auto holder = std::find(matched2.begin(), matched2.end(), j);
+        if (holder == matched2.end()) {
+            matched1.push_back(l);
+            matched2.push_back(j);
+            matchedRef.push_back(points1[l]);
+            matchedMov.push_back(points2[j]);
+            continue;
+        }
+        const size_t k = static_cast<size_t>(holder - matched2.begin());
+        const int previous = matched1[k];
+        const double costOld = MoleGeometry::chiSquareCost(h, i, previous, j);
+        const double costNew = MoleGeometry::chiSquareCost(h, i, l, j);
+        if (costOld > costNew) {
+            unmatchedRef.push_back(points1[previous]);
+            matched1[k] = l;
+            matchedRef[k] = points1[l];
+        } else {
+            unmatchedRef.push_back(points1[l]);
+        }
+    }
+}
+
+MoleMatching::LandmarkSets MoleMatching::landmarkPointSets() const {
+    LandmarkSets sets;
+    const size_t n = std::min(
+        {xRefLandmarks.size(), yRefLandmarks.size(), xMovLandmarks.size(), yMovLandmarks.size()});
+    const size_t step = n / 100 + 1;
+    for (size_t k = 0; k < n; k += step) {
+        sets.reference.emplace_back(xRefLandmarks[k] * static_cast<float>(refImage.cols),
+                                    yRefLandmarks[k] * static_cast<float>(refImage.rows));
+        sets.moving.emplace_back(xMovLandmarks[k] * static_cast<float>(movingImage.cols),
+                                 yMovLandmarks[k] * static_cast<float>(movingImage.rows));
+        const int taken = static_cast<int>(sets.matches.size());
+        sets.matches.emplace_back(taken, taken, -1, 0.0f);
+    }
+    return sets;
+}
+
+void MoleMatching::transferPoint(float& x1, float& y1, float& x2, float& y2) {
+    const bool haveRef = !(x1 == -1 && y1 == -1);
+    const bool haveMov = !(x2 == -1 && y2 == -1);
+    if (haveMov && haveRef) {
+        return;
+    }
+    LandmarkSets sets = landmarkPointSets();
+    const cv::Mat& from = haveMov ? movingImage : refImage;
+    const cv::Mat& to = haveMov ? refImage : movingImage;
+    if (sets.matches.empty() || from.empty() || to.empty()) {
+        std::cout << "No corresponding moles found" << std::endl;
+        return;
+    }
+    bool& holds = haveMov ? forward_coeff_set : backward_coeff_set;
+    if (!holds) {
+        const PointList& transforming = haveMov ? sets.moving : sets.reference;
+        const PointList& target = haveMov ? sets.reference : sets.moving;
+        tps_transformer->setRegularizationParameter(tpsRegularisation(transforming));
+        tps_transformer->estimateTransformation(transforming, target, sets.matches);
+        forward_coeff_set = haveMov;
+        backward_coeff_set = !haveMov;
+    }
+    const float x = haveMov ? x2 : x1;
+    const float y = haveMov ? y2 : y1;
+    const PointList input{
+        cv::Point2f(x * static_cast<float>(from.cols), y * static_cast<float>(from.rows))};
+    PointList output;
+    tps_transformer->applyTransformation(input, output);
+    const cv::Point2f mapped = output.empty() ? cv::Point2f(-1, -1) : output.front();
+    const auto cols = static_cast<float>(to.cols);
+    const auto rows = static_cast<float>(to.rows);
+    if (!(mapped.x > 0 && mapped.x < cols && mapped.y > 0 && mapped.y < rows)) {
+        std::cout << "No corresponding moles found" << std::endl;
+        return;
+    }
+    (haveMov ? x1 : x2) = mapped.x / cols;
+    (haveMov ? y1 : y2) = mapped.y / rows;
+}
+
+int MoleMatching::warpImages(cv::Mat& img1, cv::Mat& img2, cv::Mat& img3) {
+    if (xRefLandmarks.size() < 3) {
+        return -1;
+    }
+    LandmarkSets sets = landmarkPointSets();
+    tps_transformer->setRegularizationParameter(tpsRegularisation(sets.moving));
+    tps_transformer->estimateTransformation(sets.reference, sets.moving, sets.matches);
+    // The transformer no longer holds either direction transferPoint relies on.
+    forward_coeff_set = false;
+    backward_coeff_set = false;
+    PointList mapped;
+    const float cost = tps_transformer->applyTransformation(sets.reference, mapped);
+    if (!(cost >= 0 && cost < 0.1)) {
+        return -1;
+    }
+    const auto warpInPlace = [this](cv::Mat& image, int interpolation, int border) {
+        if (image.empty()) {
+            return;
+        }
+        cv::Mat warped;
+        tps_transformer->warpImage(image, warped, interpolation, border, cv::Scalar(0));
+        image = warped;
+    };
+    warpInPlace(img1, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    warpInPlace(img2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    warpInPlace(img3, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    return 1;
+}
+
+void MoleMatching::matchColours() {
+    if (refImageProcessed.empty() || movingImageProcessed.empty()) {
+        refImage_adjusted = cv::Mat();
+        return;
+    }
+    std::vector<cv::Mat> refChannels;
+    std::vector<cv::Mat> movChannels;
+    cv::split(refImageProcessed, refChannels);
+    cv::split(movingImageProcessed, movChannels);
+    std::vector<cv::Mat> adjusted(refChannels.size());
+    for (size_t c = 0; c < refChannels.size() && c < movChannels.size(); ++c) {
+        const cv::Mat cdfRef = cumulativeHistogram(refChannels[c], refImageBodyMask);
+        const cv::Mat cdfMov = cumulativeHistogram(movChannels[c], movImageBodyMask);
+        cv::LUT(refChannels[c], histogramMatchingTable(cdfRef, cdfMov), adjusted[c]);
+    }
+    cv::merge(adjusted, refImage_adjusted);
+}
+
+void MoleMatching::measureChanges(const Contour& refContour, const Contour& movContour,
+                                  const cv::RotatedRect& box) {
+    struct Measure {
+        double area = 0.0;
+        double diameter = 0.0;
+        cv::Scalar colour;
+    };
+    const auto measure = [&box](const Contour& contour, const cv::Mat& image) {
+        Measure result;
+        cv::Mat mask = cv::Mat::zeros(image.size(), CV_8UC1);
+        if (contour.empty()) {
+            cv::ellipse(mask, box, cv::Scalar(255), -1, cv::LINE_8);
+        } else {
+            const cv::RotatedRect r = cv::minAreaRect(contour);
+            result.area = static_cast<double>(r.size.width * r.size.height);
+            result.diameter = std::max(r.size.width, r.size.height);
+            cv::drawContours(mask, ContourList{contour}, 0, cv::Scalar(255), -1, cv::LINE_8);
+        }
+        result.colour = image.empty() ? cv::Scalar() : cv::mean(image, mask);
+        return result;
+    };
+    const Measure ref =
+        measure(refContour, refImage_adjusted.empty() ? refImageProcessed : refImage_adjusted);
+    const Measure mov = measure(movContour, movingImageProcessed);
+    area_changes.push_back(std::abs(ref.area - mov.area));
+    diam_changes.push_back(std::abs(ref.diameter - mov.diameter));
+    blue_changes.push_back(std::abs(ref.colour[0] - mov.colour[0]));
+    green_changes.push_back(std::abs(ref.colour[1] - mov.colour[1]));
+    red_changes.push_back(std::abs(ref.colour[2] - mov.colour[2]));
+}
+
+} // namespace cutivo

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/shape/shape_transformer.hpp>
+
+#include "engine/Matching.h"
+#include "engine/MoleDetection.h"
+
+namespace cutivo {
+
+// Detects the moles of a reference and a moving photograph, pairs them, completes the pairs
+// through a thin-plate spline and measures their change. Keeps every intermediate list.
+class MoleMatching : public Matching {
+public:
+    MoleMatching();
+    MoleMatching(const cv::Mat& reference, const cv::Mat& moving);
+    MoleMatching(const MoleMatching&) = default;
+    MoleMatching& operator=(const MoleMatching&) = default;
+    ~MoleMatching() = default;
+
+    // Preprocesses both photographs, matches them and stores the landmark positions as fractions.
+    int runMatching();
+
+    int matchMoles(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                   PointList& unmatchedMov) override;
+    void transferPoint(float& x1, float& y1, float& x2, float& y2) override;
+    cv::Mat preprocessImage(const cv::Mat& image) override;
+    int warpImages(cv::Mat& img1, cv::Mat& img2, cv::Mat& img3) override;
+
+    // Completion: predicts the unmatched moles' partners and records every pair; 1 or -1.
+    int completeMatches(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                        PointList& unmatchedMov);
+    // Direction 1: a is moving and b reference; direction 0 the other way round. +1 when the
+    // spline was accepted.
+    int recoverMatches(PointList& a, PointList& b, PointList& unmatchedA, PointList& unmatchedB,
+                       int direction);
+    // Appends one entry to each change list; an empty contour is drawn as the ellipse of `box`.
+    void measureChanges(const Contour& refContour, const Contour& movContour,
+                        const cv::RotatedRect& box);
+    // Histogram-matches the processed reference to the processed moving image.
+    void matchColours();
+    static double tpsRegularisation(const PointList& points);
+
+    struct LandmarkSets {
+        PointList reference;
+        PointList moving;
+        std::vector<cv::DMatch> matches;
+    };
+    // Up to about 100 stored landmarks in pixels.
+    LandmarkSets landmarkPointSets() const;
+
+    MoleDetection moleDetection;
+    ContourList contours1;
+    ContourList contours2;
+    PointList points1;
+    PointList points2;
+    std::vector<double> landmarksChangeValues;
+    std::vector<double> molesChangeValues;
+    std::vector<float> points1Scores;
+    std::vector<float> points2Scores;
+    std::vector<float> scores;
+    std::vector<float> molesScores;
+    std::vector<float> landmarksScores;
+    std::vector<float> refScores;
+    std::vector<float> movScores;
+    std::vector<float> refLandmarksScores;
+    std::vector<float> movLandmarksScores;
+    std::vector<float> refMolesScores;
+    std::vector<float> movMolesScores;
+    std::vector<double> area_changes;
+    std::vector<double> diam_changes;
+    std::vector<double> blue_changes;
+    std::vector<double> green_changes;
+    std::vector<double> red_changes;
+    std::vector<float> xRefMoles;
+    std::vector<float> yRefMoles;
+    std::vector<float> xMovMoles;
+    std::vector<float> yMovMoles;
+    cv::Mat refImage_adjusted;
+    cv::Mat refImageBodyMask;
+    cv::Mat movImageBodyMask;
+    bool backward_coeff_set = false;
+    bool forward_coeff_set = false;
+    cv::Ptr<cv::ThinPlateSplineShapeTransformer> tps_transformer;
+
+private:
+    // A side of a pair: detected with a contour and score, or predicted (empty contour).
+    struct PairSide {
+        Contour contour;
+        float score = 0.0f;
+        bool detected = false;
+    };
+
+    void clearResults();
+    void pairInitially(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef);
+    PairSide referenceSide(cv::Point2f point) const;
+    PairSide movingSide(cv::Point2f point) const;
+    void recordPair(const PairSide& ref, const PairSide& mov, const cv::RotatedRect& box);
+    void recordDetectedPair(cv::Point2f ref, cv::Point2f mov);
+    // Estimates the spline from `from` to `to` and applies it to `points`; returns its cost.
+    float estimateAndApply(const PointList& from, const PointList& to, const PointList& points,
+                           PointList& predicted);
+    // Landmarks by prediction within 5 pixels of an unmatched reference mole.
+    void pairFirstRecovery(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                           PointList& unmatchedMov);
+    // Mole pairs by prediction within 15 pixels; false when the spline is rejected.
+    bool pairMoles(const PointList& landmarksFrom, const PointList& landmarksTo,
+                   PointList& unmatchedFrom, PointList& unmatchedTo, bool fromMoving,
+                   PointList& molePairsRef, PointList& molePairsMov);
+    void addNewMoles(const PointList& matchedRef, const PointList& matchedMov,
+                     PointList& unmatchedMov, PointList& molePairsRef, PointList& molePairsMov);
+    void addGoneMoles(const PointList& matchedRef, const PointList& matchedMov,
+                      PointList& unmatchedRef, PointList& molePairsRef, PointList& molePairsMov);
+    // A mole re-detected in the 30x30 window around a predicted position, within 5 pixels.
+    std::optional<std::pair<cv::Point2f, PairSide>> redetectNear(cv::Point2f predicted,
+                                                                 const cv::Mat& image);
+    void normaliseChanges();
+    int endAfterRejectedSpline(size_t landmarkCount);
+    void writeOutputs(size_t landmarkCount, const PointList& molePairsRef,
+                      const PointList& molePairsMov);
+    double changeValue(size_t pair) const;
+    bool insideWithBody(cv::Point2f point, const cv::Mat& image, const cv::Mat& bodyMask) const;
+};
+
+} // namespace cutivo

@@ -1,0 +1,31 @@
+#include "engine/testing/ReferenceContrast.h"
+
+#include <limits>
+
+#include <opencv2/imgproc.hpp>
+
+namespace cutivo {
+
+MoleDetector::ContourContrast ReferenceContrast::literalContrast(const Contour& contour,
+                                                                 const cv::Mat& grey,
+                                                                 cv::Point2f centre) {
+    cv::Mat blob = cv::Mat::zeros(grey.size(), CV_8UC1);
+    cv::drawContours(blob, ContourList{contour}, 0, cv::Scalar(255), -1, cv::LINE_8);
+    cv::erode(blob, blob, MoleDetector::blobErosionKernel(), cv::Point(-1, -1), 1,
+              cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    cv::Mat inside;
+    cv::bitwise_and(grey, blob, inside);
+    cv::Mat outside;
+    cv::bitwise_and(grey, ~inside, outside);
+
+    MoleDetector::ContourContrast contrast;
+    contrast.insideGrey = cv::sum(inside)[0] / static_cast<double>(cv::countNonZero(inside));
+    contrast.around = std::numeric_limits<double>::quiet_NaN();
+    if (const auto window = MoleDetector::surroundingsWindow(centre, grey)) {
+        const cv::Mat around = outside(*window);
+        contrast.around = cv::sum(around)[0] / static_cast<double>(cv::countNonZero(around));
+    }
+    return contrast;
+}
+
+} // namespace cutivo

@@ -1,0 +1,162 @@
+// molematch REF MOV [--json] [--scale-for-matching]
+// Runs the mole engine on two photographs and prints the pairs, their change values and the
+// time taken.
+#include <chrono>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include "bridge/ImageBridge.h"
+#include "log/Log.h"
+#include "picture/UtilMac.h"
+
+namespace {
+
+using cutivo::MoleDetectionTuple;
+using cutivo::MoleMatching;
+
+struct Arguments {
+    QString reference;
+    QString moving;
+    bool json = false;
+    bool scaleForMatching = false;
+};
+
+bool parseArguments(const QStringList& args, Arguments& parsed) {
+    QStringList paths;
+    for (const QString& arg : args.mid(1)) {
+        if (arg == "--json") {
+            parsed.json = true;
+        } else if (arg == "--scale-for-matching") {
+            parsed.scaleForMatching = true;
+        } else if (arg.startsWith("--")) {
+            return false;
+        } else {
+            paths << arg;
+        }
+    }
+    if (paths.size() != 2) {
+        return false;
+    }
+    parsed.reference = paths[0];
+    parsed.moving = paths[1];
+    return true;
+}
+
+QImage readPicture(const QString& path, bool scaleForMatching) {
+    QImageReader reader(path);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        LOG_ERROR("Cannot read {}: {}", path.toStdString(), reader.errorString().toStdString());
+        return {};
+    }
+    return scaleForMatching ? cutivo::UtilMac::imageConvertForFBI(picture) : picture;
+}
+
+QJsonArray tuplesToJson(const std::vector<MoleDetectionTuple>& tuples) {
+    QJsonArray array;
+    for (const MoleDetectionTuple& tuple : tuples) {
+        array.append(QJsonObject{{"x", tuple.xPoint}, {"y", tuple.yPoint}, {"score", tuple.score}});
+    }
+    return array;
+}
+
+QJsonArray valuesToJson(const std::vector<double>& values) {
+    QJsonArray array;
+    for (double value : values) {
+        array.append(value);
+    }
+    return array;
+}
+
+QJsonObject pointToJson(float x, float y) {
+    return QJsonObject{{"x", x}, {"y", y}};
+}
+
+// Every pair in the engine's own order (landmarks first) with its change measures.
+QJsonArray pairsToJson(const MoleMatching& engine) {
+    QJsonArray pairs;
+    const size_t landmarks = engine.landmarksChangeValues.size();
+    const size_t moles = engine.molesChangeValues.size();
+    for (size_t i = 0; i < landmarks + moles; ++i) {
+        const bool isLandmark = i < landmarks;
+        const size_t k = isLandmark ? i : i - landmarks;
+        QJsonObject pair;
+        pair["kind"] = isLandmark ? "landmark" : "mole";
+        if (isLandmark && k < engine.xRefLandmarks.size()) {
+            pair["reference"] = pointToJson(engine.xRefLandmarks[k], engine.yRefLandmarks[k]);
+            pair["moving"] = pointToJson(engine.xMovLandmarks[k], engine.yMovLandmarks[k]);
+        } else if (!isLandmark && k < engine.xRefMoles.size()) {
+            pair["reference"] = pointToJson(engine.xRefMoles[k], engine.yRefMoles[k]);
+            pair["moving"] = pointToJson(engine.xMovMoles[k], engine.yMovMoles[k]);
+        }
+        pair["change"] = isLandmark ? engine.landmarksChangeValues[k] : engine.molesChangeValues[k];
+        if (i < engine.area_changes.size()) {
+            pair["area"] = engine.area_changes[i];
+            pair["diameter"] = engine.diam_changes[i];
+            pair["blue"] = engine.blue_changes[i];
+            pair["green"] = engine.green_changes[i];
+            pair["red"] = engine.red_changes[i];
+        }
+        if (i < engine.scores.size()) {
+            pair["score"] = engine.scores[i];
+        }
+        pairs.append(pair);
+    }
+    return pairs;
+}
+
+void printText(const cutivo::MoleDetectionMacWrapper::TupleArrays& result, double seconds) {
+    std::printf("%zu pairs in %.3f s\n", result[0].size(), seconds);
+    for (size_t i = 0; i < result[0].size() && i < result[1].size(); ++i) {
+        std::printf("%3zu  ref (%.4f, %.4f)  mov (%.4f, %.4f)  score %.3f\n", i,
+                    result[0][i].xPoint, result[0][i].yPoint, result[1][i].xPoint,
+                    result[1][i].yPoint, result[0][i].score);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    Arguments arguments;
+    if (!parseArguments(application.arguments(), arguments)) {
+        std::fprintf(stderr, "usage: molematch REF MOV [--json] [--scale-for-matching]\n");
+        return 2;
+    }
+    const QImage reference = readPicture(arguments.reference, arguments.scaleForMatching);
+    const QImage moving = readPicture(arguments.moving, arguments.scaleForMatching);
+    if (reference.isNull() || moving.isNull()) {
+        cutivo::Log::flush();
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    cutivo::MoleDetectionMacWrapper wrapper;
+    const auto result = cutivo::ImageBridge::findMolesForImage(wrapper, reference, moving);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    if (!arguments.json) {
+        printText(result, seconds);
+        return 0;
+    }
+    const MoleMatching& engine = wrapper.wrapped;
+    const QJsonObject document{{"reference", tuplesToJson(result[0])},
+                               {"moving", tuplesToJson(result[1])},
+                               {"landmarkChangeValues", valuesToJson(engine.landmarksChangeValues)},
+                               {"moleChangeValues", valuesToJson(engine.molesChangeValues)},
+                               {"pairs", pairsToJson(engine)},
+                               {"referenceSize", QJsonObject{{"width", engine.refImage.cols},
+                                                             {"height", engine.refImage.rows}}},
+                               {"movingSize", QJsonObject{{"width", engine.movingImage.cols},
+                                                          {"height", engine.movingImage.rows}}},
+                               {"seconds", seconds}};
+    std::fputs(QJsonDocument(document).toJson(QJsonDocument::Indented).constData(), stdout);
+    return 0;
+}
