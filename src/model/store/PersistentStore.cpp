@@ -14,7 +14,7 @@ bool PersistentStore::open(const QString& path, QString* error) {
         db_.close();
         return false;
     };
-    const StoreMetadata::Result metadata = StoreMetadata::read(path);
+    const StoreMetadataRead metadata = StoreMetadata::read(path);
     if (metadata.status == StoreMetadata::Status::Unreadable) {
         return fail(metadata.error);
     }

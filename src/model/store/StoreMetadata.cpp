@@ -8,8 +8,8 @@
 
 namespace cutivo {
 
-StoreMetadata::Result StoreMetadata::read(const QString& storePath) {
-    Result result;
+StoreMetadataRead StoreMetadata::read(const QString& storePath) {
+    StoreMetadataRead result;
     if (!QFileInfo::exists(storePath)) {
         return result;
     }

@@ -5,20 +5,23 @@
 
 namespace cutivo {
 
+struct StoreMetadataRead;
+
 // What a store file says about the model version that wrote it.
 struct StoreMetadata {
     QString versionName;
     QByteArray versionHash;
 
     enum class Status { NoFile, Read, Unreadable };
-    struct Result {
-        Status status = Status::NoFile;
-        StoreMetadata metadata;
-        QString error;
-    };
 
     // Reads the metadata without changing the file.
-    static Result read(const QString& storePath);
+    static StoreMetadataRead read(const QString& storePath);
+};
+
+struct StoreMetadataRead {
+    StoreMetadata::Status status = StoreMetadata::Status::NoFile;
+    StoreMetadata metadata;
+    QString error;
 };
 
 } // namespace cutivo
