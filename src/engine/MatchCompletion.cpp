@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/MoleDetector.h"
+#include "engine/MoleGeometry.h"
 #include "engine/MoleMatching.h"
 
 namespace cutivo {
@@ -18,21 +19,6 @@ constexpr double kAreaRatioFloor = 0.3;
 
 bool splineAccepted(float cost) {
     return cost >= 0 && cost < 0.1;
-}
-
-// Index of the point of `points` nearest to `p` at a distance below `radius`; the strictly
-// closer wins, the first on ties.
-std::optional<size_t> nearestWithin(cv::Point2f p, const PointList& points, double radius) {
-    std::optional<size_t> best;
-    double bestDistance = radius;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const double distance = cv::norm(points[i] - p);
-        if (distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
 }
 
 bool areasComparable(const Contour& a, const Contour& b) {
@@ -169,7 +155,7 @@ void MoleMatching::pairFirstRecovery(PointList& matchedRef, PointList& matchedMo
     for (size_t v = 0; v < unmatchedRef.size();) {
         const cv::Point2f point = unmatchedRef[v];
         const auto nearest = insideWithBody(point, refImageProcessed, refImageBodyMask)
-                                 ? nearestWithin(point, predicted, kLandmarkRadius)
+                                 ? MoleGeometry::nearestWithin(point, predicted, kLandmarkRadius)
                                  : std::nullopt;
         if (!nearest) {
             ++v;
@@ -210,7 +196,7 @@ int MoleMatching::recoverMatches(PointList& a, PointList& b, PointList& unmatche
             continue;
         }
         const PairSide own = sideA(unmatchedA[i]);
-        const auto nearest = nearestWithin(p, unmatchedB, kLandmarkRadius);
+        const auto nearest = MoleGeometry::nearestWithin(p, unmatchedB, kLandmarkRadius);
         if (nearest) {
             const PairSide other = sideB(unmatchedB[*nearest]);
             if (areasComparable(other.contour, own.contour)) {
@@ -247,7 +233,7 @@ MoleMatching::redetectNear(cv::Point2f predicted, const cv::Mat& image) {
     }
     const cv::Mat windowImage = preprocessImage(image(*window).clone());
     ContourList found;
-    MoleDetector::detectMoles(windowImage, moleDetection, found);
+    MoleDetector::detectMoles(windowImage, moleDetection, found, contrastMeasure);
     const std::vector<float> windowScores = moleDetection.sorted_scores;
 
     PointList centres;
@@ -257,7 +243,7 @@ MoleMatching::redetectNear(cv::Point2f predicted, const cv::Mat& image) {
         }
         centres.push_back(centroidOf(contour));
     }
-    const auto nearest = nearestWithin(predicted, centres, kLandmarkRadius);
+    const auto nearest = MoleGeometry::nearestWithin(predicted, centres, kLandmarkRadius);
     if (!nearest) {
         return std::nullopt;
     }
@@ -275,9 +261,10 @@ bool MoleMatching::pairMoles(const PointList& landmarksFrom, const PointList& la
     const cv::Mat& target = fromMoving ? refImageProcessed : movingImageProcessed;
     const cv::Mat& targetBody = fromMoving ? refImageBodyMask : movImageBodyMask;
     for (size_t i = 0; i < predicted.size() && i < unmatchedFrom.size();) {
-        const auto nearest = insideWithBody(predicted[i], target, targetBody)
-                                 ? nearestWithin(predicted[i], unmatchedTo, kMoleRadius)
-                                 : std::nullopt;
+        const auto nearest =
+            insideWithBody(predicted[i], target, targetBody)
+                ? MoleGeometry::nearestWithin(predicted[i], unmatchedTo, kMoleRadius)
+                : std::nullopt;
         if (!nearest) {
             ++i;
             continue;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <numbers>
 
 namespace cutivo {
 
@@ -185,6 +184,20 @@ void MoleGeometry::rejectOutliers(PointList& matchedRef, PointList& matchedMov,
             movePairToUnmatched(k, matchedRef, matchedMov, unmatchedRef, unmatchedMov);
         }
     }
+}
+
+std::optional<size_t> MoleGeometry::nearestWithin(cv::Point2f p, const PointList& points,
+                                                  double radius) {
+    std::optional<size_t> best;
+    double bestDistance = radius;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double distance = cv::norm(points[i] - p);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 double MoleGeometry::tpsRegularisation(const PointList& points) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -30,6 +31,9 @@ public:
     static void rejectOutliers(PointList& matchedRef, PointList& matchedMov,
                                PointList& unmatchedRef, PointList& unmatchedMov,
                                int referenceWidth);
+    // Index of the point nearest to `p` at a distance strictly below `radius`; the first on ties.
+    static std::optional<size_t> nearestWithin(cv::Point2f p, const PointList& points,
+                                               double radius);
     // Squared mean distance between the (rounded) points; 0 for fewer than two points.
     static double tpsRegularisation(const PointList& points);
 

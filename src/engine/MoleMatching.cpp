@@ -150,9 +150,11 @@ int MoleMatching::runMatching() {
 int MoleMatching::matchMoles(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
                              PointList& unmatchedMov) {
     clearResults();
-    refImageBodyMask = MoleDetector::detectMoles(refImageProcessed, moleDetection, contours1);
+    refImageBodyMask =
+        MoleDetector::detectMoles(refImageProcessed, moleDetection, contours1, contrastMeasure);
     points1Scores = moleDetection.sorted_scores;
-    movImageBodyMask = MoleDetector::detectMoles(movingImageProcessed, moleDetection, contours2);
+    movImageBodyMask =
+        MoleDetector::detectMoles(movingImageProcessed, moleDetection, contours2, contrastMeasure);
     points2Scores = moleDetection.sorted_scores;
     for (const Contour& contour : contours1) {
         points1.push_back(centroidOf(contour));
@@ -162,16 +164,21 @@ int MoleMatching::matchMoles(PointList& matchedRef, PointList& matchedMov, Point
     }
 
     pairInitially(matchedRef, matchedMov, unmatchedRef);
+    checkInitialPairs(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    return completeMatches(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+}
+
+void MoleMatching::checkInitialPairs(PointList& matchedRef, PointList& matchedMov,
+                                     PointList& unmatchedRef, PointList& unmatchedMov) {
     for (const cv::Point2f& point : points2) {
         if (std::find(matchedMov.begin(), matchedMov.end(), point) == matchedMov.end()) {
             unmatchedMov.push_back(point);
         }
     }
-    if (matchedRef.size() >= 6) {
+    if (matchedRef.size() >= kOutlierCheckMinPairs) {
         MoleGeometry::rejectOutliers(matchedRef, matchedMov, unmatchedRef, unmatchedMov,
                                      refImage.cols);
     }
-    return completeMatches(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
 }
 
 void MoleMatching::clearResults() {

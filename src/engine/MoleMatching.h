@@ -9,6 +9,7 @@
 
 #include "engine/Matching.h"
 #include "engine/MoleDetection.h"
+#include "engine/MoleDetector.h"
 
 namespace cutivo {
 
@@ -44,6 +45,12 @@ public:
     // Histogram-matches the processed reference to the processed moving image.
     void matchColours();
     static double tpsRegularisation(const PointList& points);
+
+    // Collects the moving moles left without partner and, from six pairs on, drops the pairs
+    // that disagree with their neighbours.
+    void checkInitialPairs(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                           PointList& unmatchedMov);
+    static constexpr size_t kOutlierCheckMinPairs = 6;
 
     struct LandmarkSets {
         PointList reference;
@@ -86,6 +93,9 @@ public:
     bool backward_coeff_set = false;
     bool forward_coeff_set = false;
     cv::Ptr<cv::ThinPlateSplineShapeTransformer> tps_transformer;
+    // How the detector measures candidate contrast; the reference version can be put in to
+    // check that results do not change.
+    MoleDetector::ContrastMeasure contrastMeasure = &MoleDetector::windowedContrast;
 
 private:
     // A side of a pair: detected with a contour and score, or predicted (empty contour).
