@@ -21,12 +21,11 @@ constexpr qint64 kReferenceDateMSecs = 978307200LL * 1000;
 // NSDate values beyond about ±100000 years are not dates this program deals with.
 constexpr double kMaxDateSeconds = 3.0e12;
 
+// By pointer and length: plist_get_string_val aborts on a string holding a NUL.
 QString textOf(plist_t node) {
-    char* raw = nullptr;
-    plist_get_string_val(node, &raw);
-    const QString text = QString::fromUtf8(raw);
-    free(raw);
-    return text;
+    uint64_t length = 0;
+    const char* bytes = plist_get_string_ptr(node, &length);
+    return QString::fromUtf8(bytes, qsizetype(length));
 }
 
 bool isText(plist_t node, const char* expected) {

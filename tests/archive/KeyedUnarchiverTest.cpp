@@ -218,6 +218,16 @@ TEST(KeyedUnarchiverTest, HostileArchivesAreRefusedWithAReason) {
     }
 }
 
+// Found by fuzzing: an ASCII-marked string holding bytes above 0x7F made libplist abort
+// when read as a C string (its length no longer matched).
+TEST(KeyedUnarchiverTest, MalformedTextIsReadWithoutAborting) {
+    const auto result = KeyedUnarchiver::unarchive(fixture("fuzz_text_high_bytes.bin"));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    const QStringList keys = result.value.toMap().keys();
+    ASSERT_EQ(keys.size(), 3);
+    EXPECT_EQ(keys.at(2), QStringLiteral("Second k\uFFFD\uFFFD"));
+}
+
 TEST(KeyedUnarchiverTest, EveryTruncationIsRefused) {
     const QByteArray whole = KeyedArchiver::archive(
         QVariantMap{{"name", "Ada"}, {"moles", list({1, 2.5, QByteArray("xy")})}});
