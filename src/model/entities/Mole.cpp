@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bodymap/BodySite.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Diagnosis.h"
 #include "model/entities/Image.h"
@@ -13,6 +14,18 @@
 namespace cutivo {
 
 CUTIVO_TO_ONE_IMPL(Mole, Patient, patient, setPatient)
+
+QString Mole::bodySiteMain() const {
+    const QString stored = textValue(QStringLiteral("bodySiteMain"));
+    const QString site = bodySite();
+    if (!stored.isEmpty() || site.isEmpty()) {
+        return stored;
+    }
+    const QString derived =
+        QString::fromStdString(BodySite::bodySiteMainFromBodySite(site.toStdString()));
+    const_cast<Mole*>(this)->setPrimitiveValue(QStringLiteral("bodySiteMain"), derived);
+    return derived;
+}
 
 QList<Checkup*> Mole::checkups() const {
     return castObjects<Checkup>(objects(QStringLiteral("checkups")));

@@ -38,7 +38,8 @@ public:
     CUTIVO_ATTR_PICTURE(bodySiteThumbnail, setBodySiteThumbnail)
     CUTIVO_TO_ONE(Patient, patient, setPatient)
 
-    QString bodySiteMain() const { return textValue(QStringLiteral("bodySiteMain")); }
+    // Derived from the body site on first read when absent, and stored.
+    QString bodySiteMain() const;
     void setBodySiteMain(const QString& v) { setValue(QStringLiteral("bodySiteMain"), v); }
 
     QList<Checkup*> checkups() const;

@@ -241,15 +241,22 @@ QString ManagedObjectContext::unionOf(const EntityDescription& entity) const {
     return selects.join(QStringLiteral(" UNION ALL "));
 }
 
-QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request) {
+QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request, QString* error) {
     QList<ManagedObject*> result;
+    auto fail = [&](const QString& reason) {
+        LOG_ERROR("Fetch of {} failed: {}", request.entity.toStdString(), reason.toStdString());
+        if (error != nullptr) {
+            *error = reason;
+        }
+        return QList<ManagedObject*>{};
+    };
     const EntityDescription* entity = model().entity(request.entity);
     if (entity == nullptr || entity->concreteSubentities().isEmpty()) {
-        LOG_ERROR("Cannot fetch unknown entity {}", request.entity.toStdString());
-        return result;
+        return fail(QStringLiteral("unknown entity"));
     }
-    if (!flush()) {
-        return result;
+    QString flushError;
+    if (!flush(&flushError)) {
+        return fail(flushError);
     }
     QString sql = QStringLiteral("SELECT id, z_entity FROM (%1)").arg(unionOf(*entity));
     if (!request.where.isEmpty()) {
@@ -262,18 +269,14 @@ QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request) {
     }
     auto rows = store_.database().prepare(sql);
     if (!rows || !rows->bindAll(request.binds)) {
-        LOG_ERROR("Fetch of {} failed: {}", request.entity.toStdString(),
-                  store_.database().lastError().toStdString());
-        return result;
+        return fail(store_.database().lastError());
     }
     QList<std::pair<qint64, QString>> found;
     while (rows->step()) {
         found.append({rows->integer(0), rows->text(1)});
     }
     if (rows->failed()) {
-        LOG_ERROR("Fetch of {} failed: {}", request.entity.toStdString(),
-                  store_.database().lastError().toStdString());
-        return result;
+        return fail(store_.database().lastError());
     }
     result.reserve(found.size());
     for (const auto& [id, name] : found) {

@@ -39,11 +39,12 @@ public:
     void deleteObject(ManagedObject* object);
 
     ManagedObject* existingObject(qint64 objectId);
-    QList<ManagedObject*> fetch(const FetchRequest& request);
+    // Empty on error; the reason goes to `error` when given.
+    QList<ManagedObject*> fetch(const FetchRequest& request, QString* error = nullptr);
     qint64 count(const FetchRequest& request);
-    template <typename T> QList<T*> fetchAs(const FetchRequest& request) {
+    template <typename T> QList<T*> fetchAs(const FetchRequest& request, QString* error = nullptr) {
         QList<T*> typed;
-        for (ManagedObject* object : fetch(request)) {
+        for (ManagedObject* object : fetch(request, error)) {
             typed.append(static_cast<T*>(object));
         }
         return typed;

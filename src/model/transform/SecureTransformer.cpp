@@ -1,0 +1,45 @@
+#include "model/transform/SecureTransformer.h"
+
+#include "archive/KeyedArchiver.h"
+#include "archive/KeyedUnarchiver.h"
+#include "log/Log.h"
+#include "security/EncryptedData.h"
+
+namespace cutivo {
+
+std::optional<QByteArray> SecureTransformer::transformedValue(const QVariant& value) const {
+    const auto password = password_();
+    const QByteArray archive = KeyedArchiver::archive(value);
+    std::optional<QByteArray> encrypted;
+    if (password && !archive.isEmpty()) {
+        encrypted = EncryptedData::encrypt(archive, *password);
+    }
+    if (!encrypted) {
+        LOG_ERROR("MyError in {}", "transformedValue");
+    }
+    return encrypted;
+}
+
+QVariant SecureTransformer::reverseTransformedValue(const QByteArray& bytes) const {
+    const auto password = password_();
+    if (!password) {
+        LOG_ERROR("Initial MyError in {}", "reverseTransformedValue");
+        return {};
+    }
+    auto plain = EncryptedData::decrypt(bytes, *password, EncryptedData::kCurrentIterations);
+    if (!plain) {
+        LOG_ERROR("Initial MyError in {}", "reverseTransformedValue");
+        plain = EncryptedData::decrypt(bytes, *password, EncryptedData::kLegacyIterations);
+    }
+    if (!plain) {
+        return {};
+    }
+    const auto result = KeyedUnarchiver::unarchive(*plain);
+    if (!result.ok) {
+        LOG_ERROR("MyError in {}: {}", "reverseTransformedValue", result.error.toStdString());
+        return {};
+    }
+    return result.value;
+}
+
+} // namespace cutivo

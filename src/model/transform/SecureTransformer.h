@@ -1,0 +1,20 @@
+#pragma once
+
+#include "model/store/ValueTransformer.h"
+#include "model/transform/AtRestPassword.h"
+
+namespace cutivo {
+
+// Other sensitive values: a keyed archive inside the encrypted-value format.
+class SecureTransformer : public ValueTransformer {
+public:
+    explicit SecureTransformer(AtRestPassword password) : password_(std::move(password)) {}
+
+    std::optional<QByteArray> transformedValue(const QVariant& value) const override;
+    QVariant reverseTransformedValue(const QByteArray& bytes) const override;
+
+private:
+    AtRestPassword password_;
+};
+
+} // namespace cutivo
