@@ -105,8 +105,9 @@ glm::mat4 BMCamera::getModelViewMatrix() {
     }
     m_theta = getThetaForCamera(camera, m_targetPosition);
     m_phi = getPhiForCamera(camera, m_targetPosition);
-    m_rotation = glm::normalize(axisRotation(m_yaxisp, m_phi) *
-                                axisRotation(m_xaxisp, glm::half_pi<float>() - m_theta));
+    // Pitch after yaw, so the view's horizontal axis stays level (no roll).
+    m_rotation = glm::normalize(axisRotation(m_xaxisp, glm::half_pi<float>() - m_theta) *
+                                axisRotation(m_yaxisp, m_phi));
     glm::mat4 m = m_modelViewMatrixIdentity * glm::mat4_cast(m_rotation);
     m = glm::translate(m, -camera);
     m_modelViewMatrix = m;

@@ -80,3 +80,6 @@ private:
 };
 
 } // namespace cutivo
+
+// Complete the return type of createAllBodySiteTagMapping for every caller.
+#include "bodymap/BodySiteTagMapping.h"
