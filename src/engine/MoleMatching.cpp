@@ -1,6 +1,7 @@
 #include "engine/MoleMatching.h"
 
 #include <algorithm>
+#include <climits>
 #include <iostream>
 
 #include <opencv2/imgproc.hpp>
@@ -370,30 +371,45 @@ void MoleMatching::matchColours() {
     cv::merge(adjusted, refImage_adjusted);
 }
 
+MoleMatching::MoleMeasure MoleMatching::measureMole(const Contour& contour,
+                                                    const cv::RotatedRect& box,
+                                                    const cv::Mat& image) {
+    MoleMeasure result;
+    if (!contour.empty()) {
+        const cv::RotatedRect r = cv::minAreaRect(contour);
+        result.area = static_cast<double>(r.size.width * r.size.height);
+        result.diameter = std::max(r.size.width, r.size.height);
+    }
+    if (image.empty()) {
+        return result;
+    }
+    // Only pixels under the mole count, so the mask need not be larger than the mole; the
+    // pixel sums and counts are exact integers, so the mean equals the whole-image one.
+    const cv::Rect bounds = contour.empty() ? box.boundingRect() : cv::boundingRect(contour);
+    const cv::Rect work =
+        cv::Rect(bounds.x - 2, bounds.y - 2, bounds.width + 4, bounds.height + 4) &
+        cv::Rect(0, 0, image.cols, image.rows);
+    if (work.empty()) {
+        return result;
+    }
+    cv::Mat mask = cv::Mat::zeros(work.size(), CV_8UC1);
+    if (contour.empty()) {
+        cv::RotatedRect shifted = box;
+        shifted.center -= cv::Point2f(work.tl());
+        cv::ellipse(mask, shifted, cv::Scalar(255), -1, cv::LINE_8);
+    } else {
+        cv::drawContours(mask, ContourList{contour}, 0, cv::Scalar(255), -1, cv::LINE_8,
+                         cv::noArray(), INT_MAX, -work.tl());
+    }
+    result.colour = cv::mean(image(work), mask);
+    return result;
+}
+
 void MoleMatching::measureChanges(const Contour& refContour, const Contour& movContour,
                                   const cv::RotatedRect& box) {
-    struct Measure {
-        double area = 0.0;
-        double diameter = 0.0;
-        cv::Scalar colour;
-    };
-    const auto measure = [&box](const Contour& contour, const cv::Mat& image) {
-        Measure result;
-        cv::Mat mask = cv::Mat::zeros(image.size(), CV_8UC1);
-        if (contour.empty()) {
-            cv::ellipse(mask, box, cv::Scalar(255), -1, cv::LINE_8);
-        } else {
-            const cv::RotatedRect r = cv::minAreaRect(contour);
-            result.area = static_cast<double>(r.size.width * r.size.height);
-            result.diameter = std::max(r.size.width, r.size.height);
-            cv::drawContours(mask, ContourList{contour}, 0, cv::Scalar(255), -1, cv::LINE_8);
-        }
-        result.colour = image.empty() ? cv::Scalar() : cv::mean(image, mask);
-        return result;
-    };
-    const Measure ref =
-        measure(refContour, refImage_adjusted.empty() ? refImageProcessed : refImage_adjusted);
-    const Measure mov = measure(movContour, movingImageProcessed);
+    const cv::Mat& refColours = refImage_adjusted.empty() ? refImageProcessed : refImage_adjusted;
+    const MoleMeasure ref = moleMeasure(refContour, box, refColours);
+    const MoleMeasure mov = moleMeasure(movContour, box, movingImageProcessed);
     area_changes.push_back(std::abs(ref.area - mov.area));
     diam_changes.push_back(std::abs(ref.diameter - mov.diameter));
     blue_changes.push_back(std::abs(ref.colour[0] - mov.colour[0]));

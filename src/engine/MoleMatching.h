@@ -42,6 +42,17 @@ public:
     // Appends one entry to each change list; an empty contour is drawn as the ellipse of `box`.
     void measureChanges(const Contour& refContour, const Contour& movContour,
                         const cv::RotatedRect& box);
+    // Size (minimum-area rectangle) and mean colour of one mole; an empty contour is the
+    // predicted side of a pair, measured inside the ellipse of `box` and sized 0.
+    struct MoleMeasure {
+        double area = 0.0;
+        double diameter = 0.0;
+        cv::Scalar colour;
+    };
+    using MoleMeasureFunction = MoleMeasure (*)(const Contour& contour, const cv::RotatedRect& box,
+                                                const cv::Mat& image);
+    static MoleMeasure measureMole(const Contour& contour, const cv::RotatedRect& box,
+                                   const cv::Mat& image);
     // Histogram-matches the processed reference to the processed moving image.
     void matchColours();
     static double tpsRegularisation(const PointList& points);
@@ -96,6 +107,7 @@ public:
     // How the detector measures candidate contrast; the reference version can be put in to
     // check that results do not change.
     MoleDetector::ContrastMeasure contrastMeasure = &MoleDetector::windowedContrast;
+    MoleMeasureFunction moleMeasure = &MoleMatching::measureMole;
 
 private:
     // A side of a pair: detected with a contour and score, or predicted (empty contour).

@@ -50,9 +50,9 @@ TEST_P(MatchAccuracyTest, PairsAgreeWithTheTrueCorrespondences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Deformations, MatchAccuracyTest,
-                         testing::Values(AccuracyCase{"easy", Deformation::Easy, 0.0, 0.0},
-                                         AccuracyCase{"moderate", Deformation::Moderate, 0.0, 0.0},
-                                         AccuracyCase{"hard", Deformation::Hard, 0.0, 0.0}),
+                         testing::Values(AccuracyCase{"easy", Deformation::Easy, 0.9, 0.95},
+                                         AccuracyCase{"moderate", Deformation::Moderate, 0.9, 0.95},
+                                         AccuracyCase{"hard", Deformation::Hard, 0.85, 0.9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -64,6 +64,37 @@ TEST(WindowedDetectorTest, ContrastEqualsTheFullSizeComputationForEveryContour) 
     expectSameContrast(photoGrey);
 }
 
+void expectSameMeasure(const Contour& contour, const cv::RotatedRect& box, const cv::Mat& image) {
+    const auto windowed = MoleMatching::measureMole(contour, box, image);
+    const auto literal = ReferenceContrast::literalMoleMeasure(contour, box, image);
+    EXPECT_EQ(windowed.area, literal.area);
+    EXPECT_EQ(windowed.diameter, literal.diameter);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(windowed.colour[c], literal.colour[c]) << box.center;
+    }
+}
+
+TEST(WindowedDetectorTest, MoleMeasuresEqualTheFullSizeComputation) {
+    const SyntheticPhotoPair pair = generatedPair(6, Deformation::Moderate);
+    const cv::Mat image = MoleDetector::preprocessImage(pair.moving);
+    MoleDetection detection;
+    ContourList contours;
+    MoleDetector::detectMoles(image, detection, contours);
+    ASSERT_FALSE(contours.empty());
+    for (const Contour& contour : contours) {
+        const cv::RotatedRect own = cv::minAreaRect(contour);
+        expectSameMeasure(contour, {}, image);
+        // The same mole as the predicted side of a pair, at a fractional position.
+        const cv::RotatedRect moved(own.center + cv::Point2f(7.3f, -4.6f), own.size, own.angle);
+        expectSameMeasure({}, moved, image);
+    }
+    // Predicted moles reaching over every edge and one wholly outside.
+    for (cv::Point2f centre : {cv::Point2f(1.5f, 300), cv::Point2f(499, 2),
+                               cv::Point2f(250, 748.7f), cv::Point2f(-40, -40)}) {
+        expectSameMeasure({}, cv::RotatedRect(centre, {14, 9}, 35), image);
+    }
+}
+
 void expectSameDetection(const cv::Mat& image) {
     MoleDetection windowed;
     MoleDetection literal;
@@ -95,6 +126,7 @@ TEST(WindowedDetectorTest, MatchingRunsAreIdenticalOnGeneratedPhotographs) {
         MoleMatching windowed(pair.reference, pair.moving);
         MoleMatching literal(pair.reference, pair.moving);
         literal.contrastMeasure = &ReferenceContrast::literalContrast;
+        literal.moleMeasure = &ReferenceContrast::literalMoleMeasure;
         windowed.runMatching();
         literal.runMatching();
 
@@ -110,6 +142,9 @@ TEST(WindowedDetectorTest, MatchingRunsAreIdenticalOnGeneratedPhotographs) {
         EXPECT_EQ(windowed.xRefMoles, literal.xRefMoles);
         EXPECT_EQ(windowed.xMovMoles, literal.xMovMoles);
         EXPECT_EQ(windowed.scores, literal.scores);
+        EXPECT_EQ(windowed.area_changes, literal.area_changes);
+        EXPECT_EQ(windowed.blue_changes, literal.blue_changes);
+        EXPECT_EQ(windowed.red_changes, literal.red_changes);
         EXPECT_EQ(windowed.landmarksChangeValues, literal.landmarksChangeValues);
         EXPECT_EQ(windowed.molesChangeValues, literal.molesChangeValues);
     }

@@ -28,4 +28,21 @@ MoleDetector::ContourContrast ReferenceContrast::literalContrast(const Contour& 
     return contrast;
 }
 
+MoleMatching::MoleMeasure ReferenceContrast::literalMoleMeasure(const Contour& contour,
+                                                                const cv::RotatedRect& box,
+                                                                const cv::Mat& image) {
+    MoleMatching::MoleMeasure result;
+    cv::Mat mask = cv::Mat::zeros(image.size(), CV_8UC1);
+    if (contour.empty()) {
+        cv::ellipse(mask, box, cv::Scalar(255), -1, cv::LINE_8);
+    } else {
+        const cv::RotatedRect r = cv::minAreaRect(contour);
+        result.area = static_cast<double>(r.size.width * r.size.height);
+        result.diameter = std::max(r.size.width, r.size.height);
+        cv::drawContours(mask, ContourList{contour}, 0, cv::Scalar(255), -1, cv::LINE_8);
+    }
+    result.colour = cv::mean(image, mask);
+    return result;
+}
+
 } // namespace cutivo
