@@ -1,7 +1,6 @@
 #include "bridge/ImageBridge.h"
 
 #include <QPainter>
-#include <opencv2/imgproc.hpp>
 
 namespace cutivo {
 
@@ -31,12 +30,18 @@ cv::Mat ImageBridge::CVMat(const QImage& picture) {
     if (bitmap.isNull()) {
         return {};
     }
-    // Premultiplied ARGB32 lies in memory as blue, green, red, alpha on little-endian machines.
+    // Premultiplied ARGB32 is one 32-bit word per pixel: blue, green, red, alpha in memory on
+    // little-endian machines, the reverse on big-endian ones.
     const cv::Mat view(bitmap.height(), bitmap.width(), CV_8UC4,
                        const_cast<uchar*>(bitmap.constBits()),
                        static_cast<size_t>(bitmap.bytesPerLine()));
-    cv::Mat matrix;
-    cv::cvtColor(view, matrix, cv::COLOR_BGRA2BGR);
+    cv::Mat matrix(view.rows, view.cols, CV_8UC3);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    const int fromTo[] = {0, 0, 1, 1, 2, 2};
+#else
+    const int fromTo[] = {3, 0, 2, 1, 1, 2};
+#endif
+    cv::mixChannels(&view, 1, &matrix, 1, fromTo, 3);
     return matrix;
 }
 

@@ -148,10 +148,8 @@ SyntheticPhotoGenerator::MoleShape SyntheticPhotoGenerator::makeMoleShape() {
     return shape;
 }
 
-cv::Mat SyntheticPhotoGenerator::renderBody(const std::vector<cv::Point2f>& outline, float angle,
-                                            float scale, cv::Mat& bodyMask) {
-    (void)angle;
-    (void)scale;
+cv::Mat SyntheticPhotoGenerator::renderBody(const std::vector<cv::Point2f>& outline,
+                                            cv::Mat& bodyMask) {
     const cv::Size size(options_.width, options_.height);
     std::vector<cv::Point> polygon;
     for (const cv::Point2f& p : outline) {
@@ -281,8 +279,8 @@ SyntheticPhotoPair SyntheticPhotoGenerator::generate() {
 
     cv::Mat refMask;
     cv::Mat movMask;
-    cv::Mat refImage = renderBody(outline, 0.0f, 1.0f, refMask);
-    cv::Mat movImage = renderBody(movedOutline, rotation_, scale_, movMask);
+    cv::Mat refImage = renderBody(outline, refMask);
+    cv::Mat movImage = renderBody(movedOutline, movMask);
     drawShadow(refImage, refMask);
     drawShadow(movImage, movMask);
 

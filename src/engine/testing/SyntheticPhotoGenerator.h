@@ -34,8 +34,7 @@ private:
     std::vector<cv::Point2f> bodyOutline() const;
     std::vector<cv::Point2f> placeMoles(const cv::Mat& distanceToEdge, int count);
     MoleShape makeMoleShape();
-    cv::Mat renderBody(const std::vector<cv::Point2f>& outline, float angle, float scale,
-                       cv::Mat& bodyMask);
+    cv::Mat renderBody(const std::vector<cv::Point2f>& outline, cv::Mat& bodyMask);
     void drawMole(cv::Mat& image, cv::Point2f centre, const MoleShape& shape, float angle,
                   float scale) const;
     void drawHairs(cv::Mat& image, const cv::Mat& bodyMask, const std::vector<cv::Point2f>& moles);
