@@ -24,12 +24,18 @@ function(cutivo_add_existing_subdirectories)
   endforeach()
 endfunction()
 
-# cutivo_test(NAME SOURCES ... LIBS ... [LABELS ...]) : a GoogleTest program registered with CTest.
+# cutivo_test(NAME [QT_MAIN] SOURCES ... LIBS ... [LABELS ...]) : a GoogleTest program registered
+# with CTest. QT_MAIN runs the tests inside a QCoreApplication (plugins, event loop).
 function(cutivo_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   cutivo_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(T_QT_MAIN)
+    target_link_libraries(${name} PRIVATE cutivo_test_qtmain)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE CUTIVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")

@@ -60,11 +60,31 @@ QStringList StoreSchema::columnsOf(const ManagedObjectModel& model, const Entity
 
 namespace {
 
+// Column type plus the attribute's default, so rows that predate a column read its default.
 QString columnType(const EntityDescription& entity, const QString& column) {
-    if (const auto* attribute = entity.attribute(column)) {
-        return StoreSchema::sqlType(attribute->type);
+    const auto* attribute = entity.attribute(column);
+    if (attribute == nullptr) {
+        return QStringLiteral("INTEGER");
     }
-    return QStringLiteral("INTEGER");
+    QString type = StoreSchema::sqlType(attribute->type);
+    const QVariant& value = attribute->defaultValue;
+    if (!value.isValid() || value.isNull()) {
+        return type;
+    }
+    switch (attribute->type) {
+    case AttributeType::Integer:
+    case AttributeType::Boolean:
+        return type + QStringLiteral(" DEFAULT %1").arg(value.toLongLong());
+    case AttributeType::Double:
+        return type + QStringLiteral(" DEFAULT %1").arg(value.toDouble());
+    case AttributeType::Text: {
+        QString text = value.toString();
+        text.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return type + QStringLiteral(" DEFAULT '%1'").arg(text);
+    }
+    default:
+        return type;
+    }
 }
 
 } // namespace
