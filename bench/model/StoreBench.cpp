@@ -1,0 +1,189 @@
+// Store speed on a generated practice: 1,000 patients, 10,000 moles, 50,000 images with
+// 100-pixel thumbnails. The store is generated once into STORE_BENCH_DIR (default: a folder
+// under the temporary folder) and reused by later runs.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <benchmark/benchmark.h>
+
+#include "model/CoreDataFetches.h"
+#include "model/LocalStore.h"
+#include "model/entities/Checkup.h"
+#include "model/entities/Doctor.h"
+#include "model/entities/Image.h"
+#include "model/entities/Mole.h"
+#include "model/entities/Patient.h"
+#include "model/entities/Permission.h"
+#include "model/transform/ImageToDataTransformer.h"
+#include "security/EncryptedData.h"
+
+using namespace cutivo;
+
+namespace {
+
+constexpr int kPatients = 1000;
+constexpr int kMolesPerPatient = 10;
+constexpr int kImagesPerMole = 5;
+
+const AtRestPassword kPassword = [] { return std::optional<QString>(QStringLiteral("bench-key")); };
+
+QString benchFolder() {
+    const QByteArray env = qgetenv("STORE_BENCH_DIR");
+    return env.isEmpty() ? QDir::temp().filePath(QStringLiteral("cutivo-store-bench"))
+                         : QString::fromLocal8Bit(env);
+}
+
+QImage thumbnail(QRandomGenerator& random) {
+    QImage picture(100, 75, QImage::Format_RGB32);
+    picture.fill(QColor(200 + random.bounded(30), 160 + random.bounded(30), 140 + random.bounded(30)));
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(60 + random.bounded(40), 35, 25));
+    painter.drawEllipse(QPoint(50, 37), 8 + random.bounded(10), 6 + random.bounded(10));
+    return picture;
+}
+
+void generate(const QString& folder) {
+    QDir().mkpath(folder);
+    LocalStore store(folder, kPassword);
+    store.open();
+    ManagedObjectContext& context = *store.context();
+    QRandomGenerator random(7);
+    auto* doctor = context.insert<Doctor>();
+    doctor->setEmail(QStringLiteral("bench@example.org"));
+    doctor->setSsid(1);
+    for (int p = 0; p < kPatients; ++p) {
+        auto* patient = Patient::patientWithEmail(QStringLiteral("p%1@example.org").arg(p), "", context);
+        patient->setFirstName(QStringLiteral("First%1").arg(p));
+        patient->setLastName(QStringLiteral("Last%1").arg(p));
+        patient->addOrUpdatePermissionWithUserOwner(doctor, p % 10 == 0 ? Permission::Shared
+                                                                        : Permission::Own,
+                                                    doctor);
+        for (int m = 0; m < kMolesPerPatient; ++m) {
+            auto* mole = Mole::moleWithBodySite(QStringLiteral("Chest"), QString(), patient, context);
+            auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, context);
+            for (int i = 0; i < kImagesPerMole; ++i) {
+                auto* image = Image::imageWithNSImage(QImage(), QDateTime::currentDateTimeUtc(), "",
+                                                      "", checkup, i % 2, context);
+                image->setThumbnail(thumbnail(random));
+            }
+        }
+        if (p % 50 == 49) {
+            context.save();
+        }
+    }
+    context.save();
+}
+
+LocalStore& openStore() {
+    static std::unique_ptr<LocalStore> store;
+    if (!store) {
+        const QString folder = benchFolder();
+        if (!QFileInfo::exists(QDir(folder).filePath(LocalStore::kFileName))) {
+            generate(folder);
+        }
+        store = std::make_unique<LocalStore>(folder, kPassword);
+        store->open();
+    }
+    return *store;
+}
+
+void BM_ListDoctorPatients(benchmark::State& state) {
+    LocalStore& shared = openStore();
+    for (auto _ : state) {
+        // A new context each time: nothing is cached from the previous round.
+        LocalStore store(shared.folder(), kPassword);
+        store.open();
+        auto& context = *store.context();
+        Doctor* doctor = context.fetchAs<Doctor>(FetchRequest::all("Doctor")).first();
+        const auto patients = CoreDataFetches::fetchPatientsFromCoreData(context, doctor, Permission::Own);
+        for (Patient* patient : patients) {
+            benchmark::DoNotOptimize(patient->title());
+        }
+        state.counters["patients"] = static_cast<double>(patients.size());
+    }
+    state.counters["store_MB"] =
+        static_cast<double>(QFileInfo(shared.storePath()).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ListDoctorPatients)->Unit(benchmark::kMillisecond);
+
+void BM_Read100Thumbnails(benchmark::State& state) {
+    LocalStore& shared = openStore();
+    int offset = 0;
+    for (auto _ : state) {
+        LocalStore store(shared.folder(), kPassword);
+        store.open();
+        FetchRequest request{QStringLiteral("Image"), QStringLiteral("id > ?"), {offset}};
+        request.limit = 100;
+        const auto images = store.context()->fetchAs<Image>(request);
+        int read = 0;
+        for (Image* image : images) {
+            read += image->thumbnail().isNull() ? 0 : 1;
+        }
+        if (read != 100) {
+            state.SkipWithError("thumbnails missing");
+        }
+        offset += 1000;
+    }
+}
+BENCHMARK(BM_Read100Thumbnails)->Unit(benchmark::kMillisecond);
+
+// A 12-megapixel photograph-like picture: skin tones, lighting gradient, pores and moles.
+QImage photograph() {
+    QImage picture(4000, 3000, QImage::Format_RGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int light = 20 * x / picture.width() + 10 * y / picture.height();
+            const int noise = random.bounded(9);
+            line[x] = qRgb(190 + light + noise, 150 + light + noise, 130 + light + noise);
+        }
+    }
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 80; ++i) {
+        painter.setBrush(QColor(70 + random.bounded(60), 40, 30));
+        painter.drawEllipse(QPoint(random.bounded(4000), random.bounded(3000)), 10 + random.bounded(30),
+                            10 + random.bounded(30));
+    }
+    return picture;
+}
+
+void BM_StorePhotograph(benchmark::State& state) {
+    static const QImage picture = photograph();
+    const bool compressed = state.range(0) != 0;
+    qint64 size = 0;
+    for (auto _ : state) {
+        const QByteArray tiff = ImageToDataTransformer::tiffRepresentation(picture, compressed);
+        size = tiff.size();
+        benchmark::DoNotOptimize(tiff.data());
+    }
+    state.counters["stored_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_StorePhotograph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadPhotograph(benchmark::State& state) {
+    static const QImage picture = photograph();
+    ImageToDataTransformer transformer(kPassword);
+    const QByteArray tiff = ImageToDataTransformer::tiffRepresentation(picture, state.range(0) != 0);
+    const QByteArray stored = EncryptedData::encrypt(tiff, *kPassword()).value_or(QByteArray());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transformer.reverseTransformedValue(stored));
+    }
+    state.counters["stored_MB"] = static_cast<double>(stored.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ReadPhotograph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
