@@ -82,6 +82,27 @@ QList<ManagedObject*> CoreDataUtil::managedObjectsWithType(ManagedObjectContext&
     return context.fetch({entity, where, binds});
 }
 
+void CoreDataUtil::resetEntityPendingStatus(ManagedObjectContext& context) {
+    for (ManagedObject* object : context.fetch({QStringLiteral("SyncEntity"), QStringLiteral("synced = 2"), {}})) {
+        object->setPrimitiveValue(QStringLiteral("synced"), 0);
+    }
+    for (const char* entity : {"Image", "BodyPartImage"}) {
+        for (ManagedObject* object : context.fetch(
+                 {QString::fromLatin1(entity), QStringLiteral("fullSizeImageSynced = 2"), {}})) {
+            object->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 0);
+        }
+    }
+    saveContext(context);
+}
+
+void CoreDataUtil::cleanDiagnosisAttachmentEntities(ManagedObjectContext& context) {
+    for (ManagedObject* attachment :
+         context.fetch({QStringLiteral("DiagnosisAttachment"), QStringLiteral("synced = 1"), {}})) {
+        context.deleteObject(attachment);
+    }
+    saveContext(context);
+}
+
 User* CoreDataUtil::userWithLoginName(ManagedObjectContext& context, const QString& loginName) {
     if (loginName.isEmpty()) {
         return nullptr;

@@ -38,6 +38,11 @@ public:
                                                         const QString& where,
                                                         const QVariantList& binds);
 
+    // Launch housekeeping: uploads left in flight by the last run become due again.
+    static void resetEntityPendingStatus(ManagedObjectContext& context);
+    // Uploaded diagnosis attachments are not kept locally.
+    static void cleanDiagnosisAttachmentEntities(ManagedObjectContext& context);
+
     // The user not marked deleted whose e-mail or username equals the login name.
     static User* userWithLoginName(ManagedObjectContext& context, const QString& loginName);
 };

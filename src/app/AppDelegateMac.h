@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "app/AppServices.h"
+#include "app/ApplicationWindow.h"
+#include "app/FirstScreen.h"
+#include "model/LocalStore.h"
+
+namespace cutivo {
+
+class Doctor;
+class ManagedObjectContext;
+class Patient;
+class RemoteLogger;
+class WakeMonitor;
+
+// The application object: the one owner of the window slot, the store and its working context,
+// the current doctor and patient, and the at-rest key, for the life of the process.
+class AppDelegateMac : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kUserRole = 2;   // the current user is a doctor
+    static constexpr int kLinkRole = 2;   // the desktop publishes and accepts
+    static constexpr int kSyncIntervalMs = 20000;
+    static constexpr double kReauthenticationSeconds = 43200.0;
+
+    struct Options {
+        QString dataDir;              // the store folder; the per-user folder when empty
+        AtRestPassword atRestPassword; // the at-rest key; the key store's when empty
+    };
+
+    AppDelegateMac(ApplicationWindow& window, Options options, QObject* parent = nullptr);
+    ~AppDelegateMac() override;
+
+    AppServices& services() { return services_; }
+    ApplicationWindow& window() { return window_; }
+
+    // Start-up: migration check off the main thread, then launchSetup and the first screen.
+    void start();
+    void launchSetup();
+    void handleInitialLaunchViewAfterSetup();
+    FirstScreen decideFirstScreen();
+
+    ManagedObjectContext* managedObjectContext();
+    const LocalStore* localStore() const { return store_.get(); }
+    std::optional<QString> deviceRandomData();
+    bool saveAction();
+
+    Doctor* currentDoctor();
+    void setCurrentDoctor(Doctor* doctor);
+    Patient* currentPatient() const { return patient_; }
+    void setCurrentPatient(Patient* patient) { patient_ = patient; }
+
+    void showLoginView();
+    void showDownloadView();
+    void showLoggedInView();
+
+    void applicationDidBecomeActive();
+    void wakeupNotification();
+    void userAuthenticate();
+    void logoutUser();
+    // The quit sequence: true when the program may quit now.
+    bool applicationShouldTerminate();
+    // Navigation to an object on request of the link.
+    void handleNotification(const QVariantMap& userInfo);
+
+    bool hasFinishedLaunching() const { return hasFinishedLaunching_; }
+    bool isAuthenticating() const { return isAuthenticating_; }
+    double authenticationTimestamp() const { return authenticationTimestamp_; }
+    void setAuthenticationTimestamp(double seconds) { authenticationTimestamp_ = seconds; }
+    bool isStarted() const { return started_; }
+
+signals:
+    void firstScreenShown(cutivo::FirstScreen screen);
+    void doctorChanged();
+
+private:
+    void finishStartup();
+    void setupRemoteLogging();
+    bool isLoggedIn() const;
+
+    ApplicationWindow& window_;
+    Options options_;
+    AppServices services_;
+    std::unique_ptr<LocalStore> store_;
+    bool storeOpenAttempted_ = false;
+    Doctor* doctor_ = nullptr;
+    Patient* patient_ = nullptr;
+    std::optional<QString> deviceRandomData_;
+    bool isAuthenticating_ = false;
+    bool hasFinishedLaunching_ = false;
+    bool started_ = false;
+    double authenticationTimestamp_ = 0;
+    QTimer syncTimer_;
+    std::unique_ptr<WakeMonitor> wake_;
+    std::unique_ptr<RemoteLogger> remoteLogger_;
+};
+
+} // namespace cutivo

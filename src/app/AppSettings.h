@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace cutivo {
+
+// Settings of the program that are not user preferences: where the platform and the remote
+// log service are. Each comes from the command line, then the environment, then QSettings.
+class AppSettings {
+public:
+    static constexpr const char* kBaseUrlEnv = "CUTIVO_BASE_URL";
+    static constexpr const char* kBaseUrlKey = "platform/baseUrl";
+    static constexpr const char* kDefaultBaseUrl = "https://platform.cutivo.app/";
+
+    static QUrl baseUrl(const QString& commandLine = {});
+
+    struct RemoteLog {
+        QUrl server;
+        QString applicationId;
+        QString clientKey;
+        bool isConfigured() const {
+            return server.isValid() && !server.isEmpty() && !applicationId.isEmpty() &&
+                   !clientKey.isEmpty();
+        }
+    };
+    // "remoteLog/server", "remoteLog/applicationId", "remoteLog/clientKey" (or CUTIVO_REMOTE_LOG_*).
+    static RemoteLog remoteLog();
+
+private:
+    static QString value(const char* env, const char* key);
+};
+
+} // namespace cutivo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+namespace cutivo {
+
+class Mole;
+class Patient;
+
+// What the application object asks of its window. The desktop window implements it with real
+// screens; the headless program with log lines.
+class ApplicationWindow {
+public:
+    static constexpr QSize kLoginSize{1320, 900};
+    static constexpr QSize kMainSize{1420, 900};
+
+    virtual ~ApplicationWindow() = default;
+
+    virtual void setStartupStatus(const QString& status) = 0;
+    virtual void showLoginView() = 0;
+    virtual void showDownloadView() = 0;
+    virtual void showLoggedInView() = 0;
+    virtual void applyWindowSize(QSize size) = 0;
+
+    virtual bool isStartupScreenShowing() const = 0;
+    virtual bool isMainShowing() const = 0;
+    virtual void goToPatientList() {}
+    virtual void handleNavigateToPatient(Patient* /*patient*/) {}
+    virtual void handleNavigateToMole(Mole* /*mole*/) {}
+    virtual void handleNavigateToImageCompare(const QVariantMap& /*request*/) {}
+
+    // A failed save while quitting: true when the user chooses "Quit anyway".
+    virtual bool confirmQuitAfterFailedSave(const QString& error) = 0;
+};
+
+} // namespace cutivo
