@@ -37,15 +37,23 @@ QString KeychainCredentials::getPasswordFromKeychain() {
     return lookup.status == SecretStore::Status::Found ? lookup.secret : QString();
 }
 
-bool KeychainCredentials::storeLogin(const QString& email, const QString& password) {
-    // One current login: entries of other accounts under "Cutivo User" are replaced.
-    const SecretStore::Accounts current = SecretStore::accounts(service(kUserService));
+namespace {
+
+// One current login: entries of other accounts under "Cutivo User" are replaced.
+bool setCurrentLogin(const QString& email, const QString& password) {
+    const SecretStore::Accounts current = SecretStore::accounts(service(KeychainCredentials::kUserService));
     for (const QString& account : current.names) {
         if (account != email) {
-            SecretStore::remove(service(kUserService), account);
+            SecretStore::remove(service(KeychainCredentials::kUserService), account);
         }
     }
-    const bool user = SecretStore::store(service(kUserService), email, password);
+    return SecretStore::store(service(KeychainCredentials::kUserService), email, password);
+}
+
+} // namespace
+
+bool KeychainCredentials::storeLogin(const QString& email, const QString& password) {
+    const bool user = setCurrentLogin(email, password);
     const bool offline = SecretStore::store(service(kOfflineService), email, password);
     if (!user || !offline) {
         LOG_ERROR("Could not store the login in the key store");
@@ -67,7 +75,7 @@ bool KeychainCredentials::offlineAuthenticationUserName(const QString& username,
         }
         const auto lookup = SecretStore::lookup(service(kOfflineService), account);
         if (lookup.status == SecretStore::Status::Found && sameSecret(lookup.secret, password)) {
-            SecretStore::store(service(kUserService), username, password);
+            setCurrentLogin(username, password);
             return true;
         }
     }

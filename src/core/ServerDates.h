@@ -16,7 +16,7 @@ public:
     static QDateTime dateForLastModified(const QString& text);
     // "yyyy-MM-dd" at local midnight; invalid for empty text.
     static QDateTime dateFromBirthDateString(const QString& text);
-    // "yyyy-MM-dd H:mm AM", local time.
+    // "yyyy-MM-dd H:mm AM" (24-hour H with the marker), local time.
     static QString stringDateTimeForDiagnosis(const QDateTime& date);
     static QString stringDateFromDate(const QDateTime& date);
     static QString friendlyStringDateFromDate(const QDateTime& date);
