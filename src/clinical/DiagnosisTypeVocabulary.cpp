@@ -1,5 +1,8 @@
 #include "clinical/DiagnosisTypeVocabulary.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "clinical/ClinicalText.h"
 #include "clinical/FollowUpIntervalVocabulary.h"
 #include "clinical/VisitTypeVocabulary.h"

@@ -1,5 +1,8 @@
 #include "clinical/SpecialtyVocabulary.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "model/entities/Doctor.h"
 
 namespace cutivo {

@@ -8,6 +8,7 @@
 #include "clinical/DiagnosisTypeVocabulary.h"
 #include "clinical/EthnicityVocabulary.h"
 #include "clinical/FollowUpIntervalVocabulary.h"
+#include "clinical/MakeDiagnosisModel.h"
 #include "clinical/SkinTypeVocabulary.h"
 #include "clinical/SpecialtyVocabulary.h"
 #include "clinical/VisitTypeVocabulary.h"
@@ -219,6 +220,17 @@ TEST_F(Localisation, DisplayTextsUseTheEnglishTextAsKey) {
     EXPECT_EQ(SkinTypeVocabulary::description(1),
               "<White skin, Caucasian, light-skinned European>");
     EXPECT_EQ(EthnicityVocabulary::displayText(7), "<Latino, Hispanic>");
+}
+
+TEST_F(Localisation, MessagesAndTheNotesDurationAreLocalised) {
+    test::ClinicalFixture f;
+    f.addTemplate(0, "Back in [follow_up_duration].", true);
+    MakeDiagnosisModel model(f.doctor);
+    EXPECT_EQ(model.validationMessage(), "<Please select a mole with images.>");
+    model.setCheckup(f.checkup);
+    model.setSelectedInterval(1);
+    model.updateSavedNotes();
+    EXPECT_EQ(model.savedNotes(), "Back in <3 Months>.");
 }
 
 TEST_F(Localisation, StoredValuesStayEnglish) {
