@@ -41,7 +41,7 @@ namespace {
 Diagnosis* latest(const QList<Diagnosis*>& diagnoses, bool (*accept)(const Diagnosis*)) {
     Diagnosis* best = nullptr;
     for (Diagnosis* diagnosis : diagnoses) {
-        if (accept(diagnosis) && (best == nullptr || diagnosis->date() > best->date())) {
+        if (!diagnosis->objectDeleted() && accept(diagnosis) && (best == nullptr || diagnosis->date() > best->date())) {
             best = diagnosis;
         }
     }

@@ -1,5 +1,7 @@
 #include "model/entities/Diagnosis.h"
 
+#include <QCoreApplication>
+
 #include "model/entities/Checkup.h"
 #include "model/entities/DiagnosisAttachment.h"
 #include "model/store/ManagedObjectContext.h"
@@ -27,11 +29,14 @@ QString folded(const QString& text) {
 } // namespace
 
 const QStringList& Diagnosis::typeTexts() {
-    static const QStringList texts{
-        QStringLiteral("Follow Up"),        QStringLiteral("Low Image Quality"),
-        QStringLiteral("Physical Exam"),    QStringLiteral("No Concern Today"),
-        QStringLiteral("Referral"),         QStringLiteral("Biopsy/Excision"),
-        QStringLiteral("Other")};
+    // English keys; screens translate them in the "Clinical" context.
+    static const QStringList texts{QStringLiteral(QT_TRANSLATE_NOOP("Clinical", "Follow Up")),
+                                   QStringLiteral(QT_TRANSLATE_NOOP("Clinical", "Low Image Quality")),
+                                   QStringLiteral(QT_TRANSLATE_NOOP("Clinical", "Physical Exam")),
+                                   QStringLiteral(QT_TRANSLATE_NOOP("Clinical", "No Concern Today")),
+                                   QStringLiteral(QT_TRANSLATE_NOOP("Clinical", "Referral")),
+                                   QStringLiteral(QT_TRANSLATE_NOOP("Clinical", "Biopsy/Excision")),
+                                   QStringLiteral(QT_TRANSLATE_NOOP("Clinical", "Other"))};
     return texts;
 }
 

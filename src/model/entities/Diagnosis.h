@@ -8,6 +8,7 @@ namespace cutivo {
 
 class Checkup;
 class DiagnosisAttachment;
+class QuestionAnswer;
 
 // A diagnosis made (or requested) on a checkup.
 class Diagnosis : public SyncEntity {
@@ -59,6 +60,9 @@ public:
     int monthsInFollowupInterval() const { return monthsInFollowupInterval(interval()); }
 
     static Diagnosis* onlineDiagnosisWithCheckup(Checkup* checkup);
+
+    // The questionnaire answers this diagnosis answers; sent with it, never stored.
+    QList<QuestionAnswer*> questionAnswers;
 };
 
 } // namespace cutivo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace cutivo {
+
+class ManagedObject;
+class ManagedObjectContext;
+
+// One attribute's place on the wire. An empty key means "not sent" or "not received"; a dotted
+// sent key is a member of a nested object; a dotted attribute is read through a relationship.
+struct WireField {
+    QString attribute;
+    QString sentKey;
+    QString receivedKey;
+};
+
+// The request and response table of one entity, with its identification attributes.
+struct EntityWireMapping {
+    QString entity;
+    QList<WireField> fields;
+    QStringList identification;
+
+    const WireField* fieldForAttribute(const QString& attribute) const;
+    // Attributes whose local change makes a record due for upload.
+    QStringList requestAttributes() const;
+};
+
+// The fixed wire tables of every synchronised entity, and the conversions they drive.
+class WireMapping {
+public:
+    // None for entities that never travel.
+    static const EntityWireMapping* forEntity(const QString& entity);
+
+    // The record as sent: mapped attributes with values, dates as ISO 8601 UTC with "Z".
+    static QJsonObject requestJson(const ManagedObject& object);
+    // Finds the stored record with the received identification values, or creates one, and
+    // writes every received mapped key into it. Keys absent from the record are left alone.
+    static ManagedObject* applyResponse(ManagedObjectContext& context, const QString& entity,
+                                        const QJsonObject& record);
+    // Writes the received mapped keys into a given record (read-back of an upload).
+    static void applyValues(ManagedObject& object, const QJsonObject& record);
+    // The received-key table of Patient as JSON key -> attribute.
+    static QHash<QString, QString> responseMappingDictionary();
+
+    // Received dates: ISO 8601 with any offset, or seconds since 1970.
+    static QDateTime readDate(const QJsonValue& value);
+    static QString writeDate(const QDateTime& date);
+};
+
+} // namespace cutivo
