@@ -1,0 +1,53 @@
+#include "PlatformOptions.h"
+
+namespace cutivo::platform {
+
+namespace {
+constexpr int kMaxPort = 65535;
+}
+
+QString PlatformOptions::usage() {
+    return QStringLiteral(
+        "usage: cutivo-platform [--host ADDRESS] [--port N (0 = any free port)] [--data DIR]\n"
+        "                       [--demo] [--demo-email EMAIL] [--demo-password PASSWORD]\n"
+        "                       [--test-hooks]\n");
+}
+
+std::optional<PlatformOptions> PlatformOptions::parse(const QStringList& arguments,
+                                                      QString* error) {
+    PlatformOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--test-hooks") {
+            options.testHooks = true;
+        } else if (hasValue && arg == "--host") {
+            options.host = arguments[++i];
+        } else if (hasValue && arg == "--port") {
+            bool ok = false;
+            options.port = arguments[++i].toInt(&ok);
+            if (!ok || options.port < 0 || options.port > kMaxPort) {
+                *error = QStringLiteral("invalid port: %1").arg(arguments[i]);
+                return std::nullopt;
+            }
+        } else if (hasValue && arg == "--data") {
+            options.dataDir = arguments[++i];
+        } else if (hasValue && arg == "--demo-email") {
+            options.demoEmail = arguments[++i].trimmed();
+        } else if (hasValue && arg == "--demo-password") {
+            options.demoPassword = arguments[++i];
+        } else {
+            *error = QStringLiteral("unknown or incomplete option: %1").arg(arg);
+            return std::nullopt;
+        }
+    }
+    if (options.demoEmail.isEmpty() || !options.demoEmail.contains('@')) {
+        *error = QStringLiteral("invalid demo e-mail");
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace cutivo::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+namespace cutivo::platform {
+
+// Command line of cutivo-platform.
+struct PlatformOptions {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 8080; // 0 picks a free port
+    QString dataDir; // empty: a temporary folder removed at exit
+    bool demo = false;
+    QString demoEmail = QStringLiteral("doctor@demo.cutivo.test");
+    QString demoPassword; // empty: a random one, printed at start
+    bool testHooks = false;
+
+    // Reads the arguments (without the program name); on failure *error says why.
+    static std::optional<PlatformOptions> parse(const QStringList& arguments, QString* error);
+    static QString usage();
+};
+
+} // namespace cutivo::platform

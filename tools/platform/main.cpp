@@ -1,0 +1,102 @@
+// cutivo-platform: the reference Cutivo platform for tests and demos.
+// Prints "listening http://HOST:PORT/" and, with --demo, "demo doctor EMAIL PASSWORD" on its
+// first lines, then serves until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "DemoPractice.h"
+#include "MediaStore.h"
+#include "PlatformOptions.h"
+#include "PlatformServer.h"
+#include "PlatformStore.h"
+#include "SessionRegistry.h"
+#include "log/Log.h"
+
+namespace {
+
+using namespace cutivo::platform;
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "cutivo-platform: %s\n", qPrintable(message));
+    return 1;
+}
+
+sigset_t stopSignals() {
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGINT);
+    sigaddset(&stopSet, SIGTERM);
+    return stopSet;
+}
+
+// Signals are blocked in every thread and taken by this one, which stops the server.
+std::thread startStopWatcher(PlatformServer& server) {
+    return std::thread([&server] {
+        const sigset_t stopSet = stopSignals();
+        int received = 0;
+        sigwait(&stopSet, &received);
+        server.stop();
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QString error;
+    const std::optional<PlatformOptions> options =
+        PlatformOptions::parse(application.arguments().mid(1), &error);
+    if (!options) {
+        std::fprintf(stderr, "cutivo-platform: %s\n%s", qPrintable(error),
+                     qPrintable(PlatformOptions::usage()));
+        return 2;
+    }
+    const sigset_t stopSet = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
+
+    std::optional<QTemporaryDir> temporary;
+    QString dataDir = options->dataDir;
+    if (dataDir.isEmpty()) {
+        temporary.emplace();
+        dataDir = temporary->path();
+    }
+    if (!QDir().mkpath(dataDir)) {
+        return fail("cannot create " + dataDir);
+    }
+    PlatformStore store;
+    MediaStore media(QDir(dataDir).filePath("media"));
+    if (!store.open(QDir(dataDir).filePath("platform.sqlite"), &error) || !media.prepare(&error)) {
+        return fail(error);
+    }
+    const QString demoPassword =
+        options->demoPassword.isEmpty() ? SessionRegistry::newToken(6) : options->demoPassword;
+    if (options->demo &&
+        !DemoPractice(store, media, dataDir).ensure(options->demoEmail, demoPassword, &error)) {
+        return fail(error);
+    }
+    PlatformServer server(store, media, options->testHooks);
+    const int port = server.bind(options->host, options->port);
+    if (port <= 0) {
+        return fail(QStringLiteral("cannot listen on %1:%2").arg(options->host).arg(options->port));
+    }
+    std::printf("listening http://%s:%d/\n", qPrintable(options->host), port);
+    if (options->demo) {
+        std::printf("demo doctor %s %s\n", qPrintable(options->demoEmail),
+                    qPrintable(demoPassword));
+    }
+    std::fflush(stdout);
+    std::thread watcher = startStopWatcher(server);
+    const bool served = server.listen();
+    kill(getpid(), SIGTERM); // ends the watcher when the server stopped on its own
+    watcher.join();
+    cutivo::Log::flush();
+    return served ? 0 : 1;
+}
