@@ -113,7 +113,7 @@ bool PlatformStore::open(const QString& path, QString* error) {
     }
     sqlite3_busy_timeout(db_, 5000);
     execute("PRAGMA journal_mode=WAL");
-    execute("PRAGMA foreign_keys=ON");
+    execute("PRAGMA synchronous=NORMAL");
     return migrate(error);
 }
 

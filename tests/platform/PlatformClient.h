@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QJsonObject>
+#include <QString>
+
+namespace httplib {
+class Client;
+struct MultipartFormData;
+} // namespace httplib
+
+namespace cutivo::platform::testing {
+
+struct RawAnswer {
+    int status = 0;
+    std::string body;
+    std::string contentType;
+};
+
+// A plain HTTP client that keeps the platform's cookies and sends "X-CSRFToken", as the
+// desktop client does.
+class PlatformClient {
+public:
+    explicit PlatformClient(int port);
+    ~PlatformClient();
+
+    QJsonObject login(const QString& email, const QString& password);
+    QJsonObject get(const std::string& path, const std::vector<std::pair<std::string, std::string>>&
+                                                 query = {});
+    QJsonObject postJson(const std::string& path, const QJsonObject& body);
+    QJsonObject postMultipart(const std::string& path,
+                              const std::vector<httplib::MultipartFormData>& parts);
+    RawAnswer getRaw(const std::string& path);
+
+    const QString& csrfToken() const { return csrfToken_; }
+    const QString& sessionId() const { return sessionId_; }
+    // Sends this header value instead of the token received at login (empty text: none).
+    void overrideCsrfHeader(std::optional<QString> value) { csrfOverride_ = std::move(value); }
+    void forgetCookies();
+
+    // "last_date" as the desktop sends it: "yyyy-MM-dd HH:mm:ss +00:00" in UTC.
+    static std::string lastDate(qint64 msSinceEpoch);
+
+private:
+    void applyHeaders();
+    static QJsonObject parse(const std::string& body, int status);
+
+    std::unique_ptr<httplib::Client> http_;
+    QString csrfToken_;
+    QString sessionId_;
+    std::optional<QString> csrfOverride_;
+};
+
+} // namespace cutivo::platform::testing
