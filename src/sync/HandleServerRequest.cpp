@@ -1,0 +1,195 @@
+#include "sync/HandleServerRequest.h"
+
+#include <QJsonObject>
+
+#include "core/KeychainCredentials.h"
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "core/ServerDates.h"
+#include "log/Log.h"
+#include "model/CoreDataUtil.h"
+#include "model/entities/Doctor.h"
+#include "model/entities/Patient.h"
+#include "model/store/ManagedObjectContext.h"
+#include "sync/ErrorAlert.h"
+#include "sync/PlatformClient.h"
+#include "sync/SyncSession.h"
+
+namespace cutivo {
+
+HandleServerRequest::HandleServerRequest() {
+    NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(notification::kCsrf), this,
+        [this](const Notification& n) { handleCsrfCheck(n.userInfo); });
+}
+
+HandleServerRequest::~HandleServerRequest() { NotificationCenter::defaultCenter().removeObservers(this); }
+
+bool HandleServerRequest::shouldShowErrorFromServerWithStatus(
+    const std::optional<ServerResponse>& response, bool failed) {
+    return failed && response.has_value() && response->showMessage;
+}
+
+void HandleServerRequest::failWithAnswer(const PlatformAnswer& answer, const Completion& completion) {
+    if (!answer.transportOk) {
+        completion(false, answer.error);
+        return;
+    }
+    if (!answer.response) {
+        completion(false, QStringLiteral("The platform's answer has no status (HTTP %1)").arg(answer.status));
+        return;
+    }
+    if (shouldShowErrorFromServerWithStatus(answer.response, true)) {
+        ErrorAlert::show(answer.response->message);
+    }
+    completion(false, answer.response->message);
+}
+
+void HandleServerRequest::handleUploadResult(const PlatformAnswer& answer,
+                                             const Completion& completion,
+                                             const ReadBack& readBack) {
+    if (answer.transportOk && answer.response && answer.response->isSuccess()) {
+        if (readBack) {
+            readBack(answer);
+        }
+        completion(true, answer.response->ssid);
+        return;
+    }
+    failWithAnswer(answer, completion);
+}
+
+void HandleServerRequest::handlePullResult(const PlatformAnswer& answer, const Completion& completion) {
+    if (!answer.isHttpSuccess() || (answer.response && !answer.response->isSuccess())) {
+        failWithAnswer(answer, completion);
+        return;
+    }
+    QList<ManagedObject*> records;
+    for (ManagedObject* record : answer.records) {
+        if (record != nullptr) {
+            records.append(record);
+        }
+    }
+    if (records.isEmpty()) {
+        completion(true, ServerRequest::noObjectRetrieved());
+        return;
+    }
+    completion(true, QVariant::fromValue(records));
+}
+
+void HandleServerRequest::authenticatingWithEmailHandleSuccess(const PlatformAnswer& answer,
+                                                               const QString&, const QString&,
+                                                               const Completion& completion) {
+    completion(true, answer.response ? answer.response->message : QString());
+}
+
+void HandleServerRequest::authenticatingWithEmailHandleFailure(const PlatformAnswer& answer,
+                                                               const Completion& completion) {
+    failWithAnswer(answer, completion);
+}
+
+void HandleServerRequest::handleUserFetchResult(const PlatformAnswer& answer,
+                                                const Completion& completion) {
+    handlePullResult(answer, completion);
+}
+
+void HandleServerRequest::handleCsrfCheck(const QVariantMap& answer) {
+    const QVariant object = answer.value(QStringLiteral("object"));
+    if (object.typeId() != QMetaType::QVariantMap ||
+        object.toMap().value(QStringLiteral("error")).toString() != QLatin1String("csrf")) {
+        return;
+    }
+    if (renewingCsrf_) {
+        LOG_INFO("***************: CSRF is already being renewed...");
+        return;
+    }
+    renewingCsrf_ = true;
+    LOG_ERROR("******************** MyError: CSRF is invalid. going to renew ...");
+    const QString username = KeychainCredentials::getUsernameFromKeychain();
+    const QString password = KeychainCredentials::getPasswordFromKeychain();
+    ServerRequest::authenticateUsingEmail(username, password, true, [this](bool success, const QVariant&) {
+        LOG_INFO("******************Result of renewing CSRF = {}", success ? 1 : 0);
+        renewingCsrf_ = false;
+    });
+}
+
+void HandleServerRequestMac::authenticatingWithEmailHandleSuccess(const PlatformAnswer& answer,
+                                                                  const QString& email,
+                                                                  const QString& password,
+                                                                  const Completion& completion) {
+    PlatformClient& client = PlatformClient::shared();
+    const QString token = PlatformClient::csrfTokenFromCookieHeader(answer.setCookie);
+    if (!token.isEmpty()) {
+        client.setCsrfToken(token);
+    }
+    client.setLoggedIn(true);
+    KeychainCredentials::storeLogin(email, password);
+    SyncSession* session = ServerRequest::session();
+    if (session != nullptr) {
+        session->setCurrentDoctor(nullptr);
+    }
+    const QString message = answer.response ? answer.response->message : QString();
+    const QJsonValue object = answer.json.value(QStringLiteral("object"));
+    currentUserWithRole(ServerRequest::kRole, [completion, message, object, session](bool found,
+                                                                                     const QVariant& content) {
+        Doctor* doctor = session != nullptr ? session->currentDoctor() : nullptr;
+        if (!found || doctor == nullptr) {
+            completion(false, found ? QStringLiteral("The signed-in account is not a doctor") : content);
+            return;
+        }
+        if (object.isObject() && object.toObject().contains(QStringLiteral("total_body"))) {
+            doctor->setTotalBodyAvailable(object.toObject().value(QStringLiteral("total_body")).toBool());
+        }
+        if (session->context() != nullptr) {
+            CoreDataUtil::saveContext(*session->context());
+        }
+        completion(true, message);
+    });
+}
+
+void HandleServerRequestMac::currentUserWithRole(int role, const Completion& completion) {
+    SyncSession* session = ServerRequest::session();
+    ManagedObjectContext* context = session != nullptr ? session->context() : nullptr;
+    const QString key = KeychainCredentials::getUsernameFromKeychain();
+    if (context == nullptr) {
+        completion(false, QStringLiteral("No store"));
+        return;
+    }
+    if (User* user = CoreDataUtil::userWithLoginName(*context, key)) {
+        if (user->isKindOf(QStringLiteral("Doctor"))) {
+            session->setCurrentDoctor(static_cast<Doctor*>(user));
+        }
+        completion(true, QVariant::fromValue(QList<ManagedObject*>{user}));
+        return;
+    }
+    ServerRequest::getUserWithEmail(key, role, ServerDates::referenceDate(), completion);
+}
+
+void HandleServerRequestMac::handleUserFetchResult(const PlatformAnswer& answer,
+                                                   const Completion& completion) {
+    if (!answer.isHttpSuccess() || !answer.response || !answer.response->isSuccess() ||
+        answer.records.isEmpty() || answer.records.first() == nullptr) {
+        if (answer.isHttpSuccess() && answer.response && answer.response->isSuccess()) {
+            completion(false, QStringLiteral("The platform sent no account record"));
+            return;
+        }
+        failWithAnswer(answer, completion);
+        return;
+    }
+    ManagedObject* record = answer.records.first();
+    record->setValue(QStringLiteral("synced"), 1);
+    record->setValue(QStringLiteral("selfLastSync"), QDateTime::currentDateTimeUtc());
+    SyncSession* session = ServerRequest::session();
+    if (record->isKindOf(QStringLiteral("Doctor"))) {
+        if (session != nullptr) {
+            session->setCurrentDoctor(static_cast<Doctor*>(record));
+        }
+    } else if (!record->isKindOf(QStringLiteral("Patient"))) {
+        LOG_ERROR("MyError: The content type is not Doctor nor a patient");
+    }
+    if (session != nullptr && session->context() != nullptr) {
+        CoreDataUtil::saveContext(*session->context());
+    }
+    completion(true, QVariant::fromValue(QList<ManagedObject*>{record}));
+}
+
+} // namespace cutivo

@@ -1,0 +1,282 @@
+#include "sync/PlatformClient.h"
+
+#include <QHostAddress>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QUrlQuery>
+
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "log/Log.h"
+#include "model/store/ManagedObjectContext.h"
+#include "sync/WireMapping.h"
+
+namespace cutivo {
+namespace {
+
+struct Route {
+    QString entity;
+    bool underTemplates = false; // "object"."templates"
+};
+
+// Which part of an answer is converted by which table.
+std::optional<Route> routeFor(const QString& method, const QString& path) {
+    const bool get = method == QLatin1String("GET");
+    static const QHash<QString, QString> getRoutes{
+        {QStringLiteral("account/doctor"), QStringLiteral("Doctor")},
+        {QStringLiteral("account/patient"), QStringLiteral("Patient")},
+        {QStringLiteral("archive/mole"), QStringLiteral("Mole")},
+        {QStringLiteral("archive/checkup"), QStringLiteral("Checkup")},
+        {QStringLiteral("archive/image"), QStringLiteral("Image")},
+        {QStringLiteral("archive/v2/diagnosis"), QStringLiteral("Diagnosis")},
+        {QStringLiteral("archive/selfExam"), QStringLiteral("SelfExam")},
+        {QStringLiteral("totalbody/v1/body_image"), QStringLiteral("BodyPartImage")},
+        {QStringLiteral("totalbody/v1/mole_map"), QStringLiteral("Landmark")}};
+    static const QHash<QString, QString> postRoutes{
+        {QStringLiteral("account/get_doctor"), QStringLiteral("Doctor")},
+        {QStringLiteral("account/get_patient"), QStringLiteral("Patient")},
+        {QStringLiteral("archive/mole"), QStringLiteral("Mole")},
+        {QStringLiteral("archive/checkup"), QStringLiteral("Checkup")}};
+    if (get && path == QLatin1String("settings/v1/templates")) {
+        return Route{QStringLiteral("DiagnosisTemplate"), true};
+    }
+    const auto& routes = get ? getRoutes : postRoutes;
+    const auto found = routes.constFind(path);
+    if (found == routes.cend()) {
+        return std::nullopt;
+    }
+    return Route{found.value(), false};
+}
+
+QString paramText(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    return value.toString();
+}
+
+QString jsonText(const QJsonValue& value) {
+    if (value.isBool()) {
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number == static_cast<double>(static_cast<qint64>(number))
+                   ? QString::number(static_cast<qint64>(number))
+                   : QString::number(number, 'g', 17);
+    }
+    if (value.isObject() || value.isArray()) {
+        return QString::fromUtf8(QJsonDocument(value.isObject() ? QJsonDocument(value.toObject())
+                                                                : QJsonDocument(value.toArray()))
+                                     .toJson(QJsonDocument::Compact));
+    }
+    return value.toString();
+}
+
+QHttpPart textPart(const QString& name, const QString& value) {
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"").arg(name));
+    part.setBody(value.toUtf8());
+    return part;
+}
+
+bool isLoopback(const QString& host) {
+    if (host == QLatin1String("localhost")) {
+        return true;
+    }
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+PlatformClient& PlatformClient::shared() {
+    static PlatformClient* client = new PlatformClient();
+    return *client;
+}
+
+PlatformClient::PlatformClient() = default;
+
+bool PlatformClient::isAcceptableBaseUrl(const QUrl& url, bool allowInsecureHttp) {
+    if (!url.isValid() || url.host().isEmpty()) {
+        return false;
+    }
+    if (url.scheme() == QLatin1String("https")) {
+        return true;
+    }
+    return url.scheme() == QLatin1String("http") && (allowInsecureHttp || isLoopback(url.host()));
+}
+
+void PlatformClient::setBaseUrl(const QUrl& url) {
+    QString text = url.toString();
+    if (!text.endsWith(QLatin1Char('/'))) {
+        text += QLatin1Char('/');
+    }
+    baseUrl_ = QUrl(text);
+}
+
+bool PlatformClient::checkBaseUrl(QString* error) const {
+    const bool insecureAllowed = QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool();
+    if (isAcceptableBaseUrl(baseUrl_, insecureAllowed)) {
+        return true;
+    }
+    *error = QStringLiteral("The platform address must use https");
+    LOG_ERROR("Refusing to contact the platform at {}: https is required", baseUrl_.toString().toStdString());
+    return false;
+}
+
+QString PlatformClient::csrfTokenFromCookieHeader(const QByteArray& header) {
+    static const QRegularExpression token(QStringLiteral("csrftoken=(.+?);"));
+    const auto match = token.match(QString::fromLatin1(header));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QNetworkRequest PlatformClient::requestFor(const QUrl& url) const {
+    QNetworkRequest request(url);
+    request.setRawHeader("referer", baseUrl_.toString().toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    if (!csrfToken_.isEmpty()) {
+        request.setRawHeader("X-CSRFToken", csrfToken_.toUtf8());
+    }
+    return request;
+}
+
+void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
+    QString refusal;
+    if (!checkBaseUrl(&refusal)) {
+        PlatformAnswer answer;
+        answer.error = refusal;
+        QMetaObject::invokeMethod(this, [handler, answer] { handler(answer); }, Qt::QueuedConnection);
+        return;
+    }
+    QUrl url = baseUrl_.resolved(QUrl(call.path));
+    QStringList logged;
+    for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
+        logged << it.key() + QStringLiteral(" = ") +
+                      (call.secretParams.contains(it.key()) ? QStringLiteral("***") : paramText(it.value()));
+    }
+    LOG_DEBUG("params = {{ {} }}", logged.join(QStringLiteral(", ")).toStdString());
+
+    QNetworkReply* reply = nullptr;
+    ++requestsSent_;
+    if (call.form == PlatformCall::Form::Query) {
+        QUrlQuery query;
+        for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
+            query.addQueryItem(it.key(), paramText(it.value()));
+        }
+        url.setQuery(query);
+        reply = call.method == QLatin1String("GET") ? network_.get(requestFor(url))
+                                                    : network_.post(requestFor(url), QByteArray());
+    } else if (call.form == PlatformCall::Form::Json) {
+        QJsonObject body = call.body;
+        for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
+            body.insert(it.key(), QJsonValue::fromVariant(it.value()));
+        }
+        QNetworkRequest request = requestFor(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        reply = network_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    } else {
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (auto it = call.body.constBegin(); it != call.body.constEnd(); ++it) {
+            multipart->append(textPart(it.key(), jsonText(it.value())));
+        }
+        for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
+            multipart->append(textPart(it.key(), paramText(it.value())));
+        }
+        if (!call.filePartName.isEmpty() && !call.fileBytes.isEmpty()) {
+            QHttpPart file;
+            file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"image.jpg\"").arg(call.filePartName));
+            file.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpg"));
+            file.setBody(call.fileBytes);
+            multipart->append(file);
+        }
+        reply = network_.post(requestFor(url), multipart);
+        multipart->setParent(reply);
+    }
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, call, handler] { finish(reply, call, handler); });
+}
+
+void PlatformClient::finish(QNetworkReply* reply, const PlatformCall& call,
+                            const AnswerHandler& handler) {
+    reply->deleteLater();
+    PlatformAnswer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.transportOk = answer.status != 0;
+    answer.setCookie = reply->rawHeader("Set-Cookie");
+    const QByteArray data = reply->readAll();
+    if (!answer.transportOk) {
+        answer.error = reply->errorString();
+        LOG_ERROR("Failure: {}", answer.error.toStdString());
+        handler(answer);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (!document.isObject()) {
+        answer.transportOk = false;
+        answer.error = QStringLiteral("The platform's answer could not be read (HTTP %1)").arg(answer.status);
+        LOG_ERROR("Failure: {}", answer.error.toStdString());
+        handler(answer);
+        return;
+    }
+    answer.json = document.object();
+    answer.response = ServerResponse::fromAnswer(answer.json);
+    LOG_DEBUG("in {} response: {}", call.path.toStdString(), data.left(4096).toStdString());
+    convert(call, answer);
+    if (answer.mapped) {
+        NotificationCenter::defaultCenter().enqueue(QString::fromLatin1(notification::kCsrf),
+                                                    answer.json.toVariantMap());
+    }
+    handler(answer);
+}
+
+void PlatformClient::convert(const PlatformCall& call, PlatformAnswer& answer) {
+    const auto route = routeFor(call.method, call.path);
+    if (!route || !answer.isHttpSuccess() || context_ == nullptr) {
+        return;
+    }
+    answer.mapped = true;
+    QJsonValue object = answer.json.value(QStringLiteral("object"));
+    if (route->underTemplates) {
+        object = object.toObject().value(QStringLiteral("templates"));
+    }
+    if (object.isObject()) {
+        answer.rawRecords = QJsonArray{object};
+    } else if (object.isArray()) {
+        answer.rawRecords = object.toArray();
+    }
+    if (call.sentObject != nullptr && call.method == QLatin1String("POST")) {
+        // The two JSON uploads with a route: the answer is applied to the record sent.
+        if (!answer.rawRecords.isEmpty() && answer.rawRecords.first().isObject()) {
+            WireMapping::applyValues(*call.sentObject, answer.rawRecords.first().toObject());
+        }
+        answer.records = {call.sentObject};
+        return;
+    }
+    for (const QJsonValue& value : std::as_const(answer.rawRecords)) {
+        answer.records.append(value.isObject()
+                                  ? WireMapping::applyResponse(*context_, route->entity, value.toObject())
+                                  : nullptr);
+    }
+}
+
+void PlatformClient::get(const QUrl& url, DataHandler handler) {
+    ++requestsSent_;
+    QNetworkReply* reply = network_.get(requestFor(url));
+    connect(reply, &QNetworkReply::finished, this, [reply, handler] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray data = reply->readAll();
+        const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+        handler(ok, data, ok ? QString() : reply->errorString());
+    });
+}
+
+} // namespace cutivo

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+
+#include "sync/PlatformCall.h"
+
+namespace cutivo {
+
+class ManagedObjectContext;
+
+// The transport to the platform: one network manager and cookie jar for the process, the base
+// URL, the default headers (referer, CSRF token), the logged-in flag, and the routing table that
+// converts answers into store records.
+class PlatformClient : public QObject {
+    Q_OBJECT
+public:
+    using AnswerHandler = std::function<void(const PlatformAnswer&)>;
+    using DataHandler = std::function<void(bool ok, const QByteArray& data, const QString& error)>;
+
+    static PlatformClient& shared();
+
+    // Plain http is accepted only for loopback hosts unless the development setting
+    // "platform/allowInsecureHttp" is on.
+    static bool isAcceptableBaseUrl(const QUrl& url, bool allowInsecureHttp);
+
+    void setBaseUrl(const QUrl& url);
+    const QUrl& baseUrl() const { return baseUrl_; }
+    void setContext(ManagedObjectContext* context) { context_ = context; }
+    ManagedObjectContext* context() const { return context_; }
+
+    bool isLoggedIn() const { return loggedIn_; }
+    void setLoggedIn(bool loggedIn) { loggedIn_ = loggedIn; }
+    const QString& csrfToken() const { return csrfToken_; }
+    void setCsrfToken(const QString& token) { csrfToken_ = token; }
+    // The token in a login answer's cookie header, or empty.
+    static QString csrfTokenFromCookieHeader(const QByteArray& header);
+
+    void send(const PlatformCall& call, AnswerHandler handler);
+    // A plain GET of an absolute URL (images, search).
+    void get(const QUrl& url, DataHandler handler);
+
+    // Counts requests sent, for measurements.
+    quint64 requestsSent() const { return requestsSent_; }
+
+private:
+    PlatformClient();
+    QNetworkRequest requestFor(const QUrl& url) const;
+    bool checkBaseUrl(QString* error) const;
+    void finish(QNetworkReply* reply, const PlatformCall& call, const AnswerHandler& handler);
+    void convert(const PlatformCall& call, PlatformAnswer& answer);
+
+    QNetworkAccessManager network_;
+    QUrl baseUrl_;
+    ManagedObjectContext* context_ = nullptr;
+    bool loggedIn_ = false;
+    QString csrfToken_;
+    quint64 requestsSent_ = 0;
+};
+
+} // namespace cutivo

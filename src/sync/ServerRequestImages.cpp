@@ -1,0 +1,328 @@
+// Image uploads and downloads, and the plain (unmapped) requests of ServerRequest.
+#include <QBuffer>
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "core/ServerDates.h"
+#include "log/Log.h"
+#include "model/store/ManagedObjectContext.h"
+#include "model/CoreDataUtil.h"
+#include "model/entities/BodyPartImage.h"
+#include "model/entities/Checkup.h"
+#include "model/entities/Diagnosis.h"
+#include "model/entities/DiagnosisAttachment.h"
+#include "model/entities/Image.h"
+#include "model/entities/JPGImageData.h"
+#include "model/entities/Mole.h"
+#include "model/entities/PNGImageData.h"
+#include "model/entities/Patient.h"
+#include "picture/UtilMac.h"
+#include "sync/HandleServerRequest.h"
+#include "sync/RequestSupport.h"
+#include "sync/PlatformClient.h"
+#include "sync/ServerRequest.h"
+#include "sync/WireMapping.h"
+
+namespace cutivo {
+using request::activeHandler;
+using request::refuse;
+using request::ssidOf;
+
+namespace {
+
+constexpr const char* kCloudPrefix = "/media/cloud/";
+
+PlatformCall multipartUpload(const QString& path, const QJsonObject& body, QVariantMap params,
+                             const QString& filePart, const QImage& picture) {
+    PlatformCall call;
+    call.method = QStringLiteral("POST");
+    call.path = path;
+    call.form = PlatformCall::Form::Multipart;
+    call.body = body;
+    call.params = std::move(params);
+    call.filePartName = filePart;
+    call.fileBytes = ServerRequest::jpegBytes(picture);
+    return call;
+}
+
+void send(const PlatformCall& call, const ServerRequest::Completion& completion,
+          HandleServerRequest::ReadBack readBack = {}) {
+    PlatformClient::shared().send(call, [completion, readBack](const PlatformAnswer& answer) {
+        activeHandler().handleUploadResult(answer, completion, readBack);
+    });
+}
+
+QImage pictureOf(const ManagedObject* owner) {
+    const ManagedObject* bytes = owner != nullptr ? owner->object(QStringLiteral("image")) : nullptr;
+    return bytes != nullptr ? bytes->value(QStringLiteral("data")).value<QImage>() : QImage();
+}
+
+// A plain GET whose answer carries the status in "response"."result".
+void plainSearch(const QUrl& url, const ServerRequest::Completion& completion) {
+    PlatformClient::shared().get(url, [completion](bool, const QByteArray& data, const QString&) {
+        const QJsonObject answer = QJsonDocument::fromJson(data).object();
+        const QJsonValue result = answer.value(QStringLiteral("response")).toObject().value(QStringLiteral("result"));
+        if (!result.isString()) {
+            completion(false, QVariant());
+            return;
+        }
+        completion(true, result.toString() == QLatin1String("success")
+                             ? answer.value(QStringLiteral("object")).toVariant()
+                             : QVariant());
+    });
+}
+
+} // namespace
+
+QByteArray ServerRequest::jpegBytes(const QImage& picture) {
+    if (picture.isNull()) {
+        return {};
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(100);
+    return writer.write(picture) ? bytes : QByteArray();
+}
+
+void ServerRequest::getImagesForPatient(Patient* patient, int imageType, const QDateTime& afterDate,
+                                        Completion completion) {
+    const auto user = userSsid();
+    if (!user || ssidOf(patient) == -1) {
+        refuse(completion, "getImagesForPatient", QStringLiteral("User not logged in or patient not selected"));
+        return;
+    }
+    PlatformCall call;
+    call.path = QStringLiteral("archive/image");
+    call.params.insert(QStringLiteral("user_id"), *user);
+    call.params.insert(QStringLiteral("patient_id"), ssidOf(patient));
+    call.params.insert(QStringLiteral("last_date"),
+                       ServerDates::stringDateTimeFromDate(afterDate.isValid() ? afterDate
+                                                                               : ServerDates::referenceDate()));
+    call.params.insert(QStringLiteral("image_type"), imageType);
+    PlatformClient::shared().send(call, [completion](const PlatformAnswer& answer) {
+        activeHandler().handlePullResult(answer, completion);
+    });
+}
+
+void ServerRequest::postImage(Image* image, Completion completion) {
+    const auto user = userSsid();
+    Checkup* checkup = image->checkup();
+    const QImage picture = pictureOf(image);
+    const QString incomplete = QStringLiteral("User not logged in or image is not complete");
+    if (!user || (ssidOf(checkup) == -1 && !image->hasParent()) || picture.isNull()) {
+        refuse(completion, "postImage", incomplete, {image});
+        return;
+    }
+    Mole* mole = checkup != nullptr ? checkup->mole() : nullptr;
+    if (ssidOf(mole) == -1) {
+        refuse(completion, "postImage", QStringLiteral("Dermoscopic image associated with a mole with an SSID of -1"),
+               {image, mole});
+        return;
+    }
+    const PlatformCall call = multipartUpload(
+        QStringLiteral("archive/image"), WireMapping::requestJson(*image),
+        {{QStringLiteral("user_id"), *user}, {QStringLiteral("checkup_id"), ssidOf(checkup)},
+         {QStringLiteral("mole_id"), ssidOf(mole)}},
+        QStringLiteral("mole_image"), picture);
+    send(call, completion, [image](const PlatformAnswer& answer) {
+        const QJsonObject object = answer.json.value(QStringLiteral("object")).toObject();
+        image->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
+        if (ManagedObject* bytes = image->image()) {
+            bytes->setPrimitiveValue(QStringLiteral("url"), object.value(QStringLiteral("image")).toString());
+        }
+        if (ManagedObject* annotation = image->annotationImage()) {
+            annotation->setPrimitiveValue(QStringLiteral("url"),
+                                          object.value(QStringLiteral("annotation_image")).toString());
+        }
+    });
+}
+
+void ServerRequest::postDiagnosisAttachmentImage(DiagnosisAttachment* attachment, Completion completion) {
+    Diagnosis* diagnosis = attachment->diagnosis();
+    const QImage picture = pictureOf(attachment);
+    if (!userSsid() || ssidOf(diagnosis) == -1 || picture.isNull()) {
+        refuse(completion, "postDiagnosisAttachmentImage",
+               QStringLiteral("User not logged in or image is not complete"), {attachment});
+        return;
+    }
+    send(multipartUpload(QStringLiteral("archive/v2/diagnosis/files"), {},
+                         {{QStringLiteral("diagnosis_id"), ssidOf(diagnosis)}},
+                         QStringLiteral("attachment"), picture),
+         completion);
+}
+
+void ServerRequest::postBodyPartImage(BodyPartImage* photograph, Completion completion) {
+    const auto user = userSsid();
+    if (!user) {
+        refuse(completion, "postBodyPartImage", QStringLiteral("User not logged in to post body part image"),
+               {photograph});
+        return;
+    }
+    if (ssidOf(photograph->patient()) == -1) {
+        refuse(completion, "postBodyPartImage", QStringLiteral("Body part image does not have a valid patient"),
+               {photograph});
+        return;
+    }
+    const QImage picture = pictureOf(photograph);
+    if (picture.isNull()) {
+        refuse(completion, "postBodyPartImage", QStringLiteral("Body part image has nil data"), {photograph});
+        return;
+    }
+    const PlatformCall call = multipartUpload(
+        QStringLiteral("totalbody/v1/body_image"), WireMapping::requestJson(*photograph),
+        {{QStringLiteral("user_id"), *user}, {QStringLiteral("patient_id"), ssidOf(photograph->patient())}},
+        QStringLiteral("body_part_image"), picture);
+    send(call, completion, [photograph](const PlatformAnswer& answer) {
+        photograph->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
+        if (ManagedObject* bytes = photograph->image()) {
+            bytes->setPrimitiveValue(
+                QStringLiteral("url"),
+                answer.json.value(QStringLiteral("object")).toObject().value(QStringLiteral("image")).toString());
+        }
+    });
+}
+
+void ServerRequest::searchForPatientWithKeyword(const QString& keyword, bool healthNumber, bool exact,
+                                                Completion completion) {
+    QString query = QStringLiteral("account/patient/search?q=") +
+                    QString::fromLatin1(QUrl::toPercentEncoding(keyword));
+    if (healthNumber) {
+        query += QStringLiteral("&fields=healthNo");
+    }
+    if (exact) {
+        query += QStringLiteral("&exact=1");
+    }
+    plainSearch(QUrl(PlatformClient::shared().baseUrl().toString() + query), completion);
+}
+
+void ServerRequest::searchForDiagnosisTypeWithKeyword(const QString& keyword, Completion completion) {
+    plainSearch(QUrl(PlatformClient::shared().baseUrl().toString() +
+                     QStringLiteral("archive/v1/app/diagnosis/types?q=") +
+                     QString::fromLatin1(QUrl::toPercentEncoding(keyword))),
+                completion);
+}
+
+QUrl ServerRequest::imageUrlForPath(const QString& path) {
+    if (path.isEmpty()) {
+        return {};
+    }
+    if (path.startsWith(QLatin1String(kCloudPrefix))) {
+        const QUrl url(path.mid(static_cast<qsizetype>(strlen(kCloudPrefix))));
+        const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+        if (!url.isValid() || !web || url.host().isEmpty()) {
+            LOG_WARNING("Not following a cloud reference that is not a web address");
+            return {};
+        }
+        return url;
+    }
+    const QString relative = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+    return QUrl(PlatformClient::shared().baseUrl().toString() + relative);
+}
+
+void ServerRequest::downloadImageWithPath(const QString& path, Completion completion) {
+    const QUrl url = imageUrlForPath(path);
+    if (url.isEmpty()) {
+        completion(false, QVariant());
+        return;
+    }
+    PlatformClient::shared().get(url, [completion](bool ok, const QByteArray& data, const QString& error) {
+        QImage picture;
+        if (ok && !data.isEmpty()) {
+            picture.loadFromData(data);
+        }
+        if (picture.isNull()) {
+            LOG_ERROR("Image download failed: {}", error.toStdString());
+            completion(false, QVariant());
+            return;
+        }
+        completion(true, picture);
+    });
+}
+
+namespace {
+
+// Stores a downloaded version of a picture in its record.
+void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, const QImage& picture) {
+    ManagedObject* bytes = target->object(QStringLiteral("image"));
+    auto ensureBytes = [&] {
+        if (bytes == nullptr) {
+            bytes = target->context()->insertNewObject(QStringLiteral("JPGImageData"));
+            target->setPrimitiveObject(QStringLiteral("image"), bytes);
+        }
+        return bytes;
+    };
+    switch (version) {
+    case ServerRequest::ImageVersion::Full:
+        ensureBytes()->setPrimitiveValue(QStringLiteral("data"), picture);
+        target->setPrimitiveValue(QStringLiteral("thumbnail"), QVariant());
+        break;
+    case ServerRequest::ImageVersion::Thumbnail:
+        target->setPrimitiveValue(QStringLiteral("thumbnail"), picture);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(notification::kMoleboxRefreshImages),
+                                                 {{QStringLiteral("imageID"), target->objectId()}});
+        break;
+    case ServerRequest::ImageVersion::Medium:
+        if (bytes == nullptr || bytes->value(QStringLiteral("data")).isNull()) {
+            ensureBytes()->setPrimitiveValue(QStringLiteral("data"), picture);
+            target->setPrimitiveValue(QStringLiteral("thumbnail"), QVariant());
+        }
+        break;
+    case ServerRequest::ImageVersion::Annotation:
+        if (ManagedObject* annotation = target->entity().relationship(QStringLiteral("annotationImage"))
+                                            ? target->object(QStringLiteral("annotationImage"))
+                                            : nullptr) {
+            annotation->setPrimitiveValue(QStringLiteral("data"), picture);
+        }
+        break;
+    }
+    if (target->entity().relationship(QStringLiteral("checkup")) != nullptr) {
+        if (ManagedObject* checkup = target->object(QStringLiteral("checkup"))) {
+            checkup->setPrimitiveValue(QStringLiteral("thumbnail"), target->value(QStringLiteral("thumbnail")));
+        }
+    }
+    for (ManagedObject* record : {target, target->object(QStringLiteral("image"))}) {
+        if (record != nullptr) {
+            record->setPrimitiveValue(QStringLiteral("synced"), 1);
+            record->setPrimitiveValue(QStringLiteral("offlineSynced"), 1);
+        }
+    }
+    CoreDataUtil::saveContext(*target->context());
+}
+
+} // namespace
+
+void ServerRequest::downloadImageWithPath(const QString& path, ImageVersion version,
+                                          ManagedObject* target, Completion completion) {
+    UtilMac::ImageVersion suffix = UtilMac::ImageVersion::FullSize;
+    if (version == ImageVersion::Thumbnail) {
+        suffix = UtilMac::ImageVersion::Thumbnail;
+    } else if (version == ImageVersion::Medium) {
+        suffix = UtilMac::ImageVersion::Medium;
+    }
+    const QUrl url = imageUrlForPath(UtilMac::imageVersionPath(path, suffix));
+    if (url.isEmpty() || target == nullptr) {
+        completion(false, QStringLiteral("Data is nil!"));
+        return;
+    }
+    PlatformClient::shared().get(url, [target, version, completion](bool ok, const QByteArray& data,
+                                                                   const QString& error) {
+        QImage picture;
+        if (ok && !data.isEmpty()) {
+            picture.loadFromData(data);
+        }
+        if (picture.isNull() || target->isDeleted()) {
+            LOG_ERROR("Image download failed: {}", error.toStdString());
+            completion(false, QStringLiteral("Data is nil!"));
+            return;
+        }
+        storeVersion(target, version, picture);
+        completion(true, QVariant());
+    });
+}
+
+} // namespace cutivo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace cutivo {
+
+// The status record of a platform answer.
+struct ServerResponse {
+    QString result;
+    QString message;
+    bool showMessage = false;
+    qint64 ssid = -1;
+
+    bool isSuccess() const { return result == QLatin1String("success"); }
+    // From an answer that carries a "response" key; none otherwise.
+    static std::optional<ServerResponse> fromAnswer(const QJsonObject& answer);
+};
+
+} // namespace cutivo
