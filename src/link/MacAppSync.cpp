@@ -153,7 +153,9 @@ FetchRequest MacAppSync::addAnyDirectSendPredicate(FetchRequest request, const Q
         request.binds << id;
     }
     request.entity = entity;
-    request.where = QStringLiteral("(%1) OR id IN (%2)").arg(request.where, placeholders.join(','));
+    // A record asked for in full goes once; it is offered again only after its answer.
+    request.where = QStringLiteral("(%1) OR (offlineSynced != 2 AND id IN (%2))")
+                        .arg(request.where, placeholders.join(','));
     return request;
 }
 

@@ -30,7 +30,8 @@ public:
     static void postCheckups();
     static void postImagesWithType(int type);
     static void postDiagnoses();
-    // The condition, widened to every record of the entity the peer asked for in full.
+    // The condition, widened to the records of the entity the peer asked for in full that are
+    // not awaiting an answer.
     static FetchRequest addAnyDirectSendPredicate(FetchRequest request, const QString& entity);
 
     // The phone's answer to a record the desktop sent.
