@@ -41,8 +41,8 @@ QJsonObject PlatformClient::parse(const std::string& body, int status) {
 
 QJsonObject PlatformClient::login(const QString& email, const QString& password) {
     applyHeaders();
-    const QJsonObject body{{"email", email}, {"password", password}, {"role", 2},
-                           {"oldPassword", ""}};
+    const QJsonObject body{
+        {"email", email}, {"password", password}, {"role", 2}, {"oldPassword", ""}};
     const auto result = http_->Post("/account/auth_user",
                                     QJsonDocument(body).toJson().toStdString(), "application/json");
     if (!result) {

@@ -29,8 +29,8 @@ public:
     ~PlatformClient();
 
     QJsonObject login(const QString& email, const QString& password);
-    QJsonObject get(const std::string& path, const std::vector<std::pair<std::string, std::string>>&
-                                                 query = {});
+    QJsonObject get(const std::string& path,
+                    const std::vector<std::pair<std::string, std::string>>& query = {});
     QJsonObject postJson(const std::string& path, const QJsonObject& body);
     QJsonObject postMultipart(const std::string& path,
                               const std::vector<httplib::MultipartFormData>& parts);

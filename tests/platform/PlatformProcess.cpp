@@ -12,9 +12,8 @@ constexpr int kStopTimeoutMs = 10000;
 PlatformProcess::PlatformProcess(const QStringList& extraArguments) {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start(CUTIVO_PLATFORM_BINARY, QStringList{"--port", "0", "--data", data_.path(),
-                                                      "--demo"} +
-                                               extraArguments);
+    process_.start(CUTIVO_PLATFORM_BINARY,
+                   QStringList{"--port", "0", "--data", data_.path(), "--demo"} + extraArguments);
     if (!process_.waitForStarted()) {
         return;
     }

@@ -98,20 +98,27 @@ protected:
     }
 
     qint64 createMole(qint64 patient) {
-        const QJsonObject answer = client->postJson(
-            "/archive/mole", {{"user_id", doctorSsid}, {"patient_id", patient}, {"tag", "T1"},
-                              {"body_site", "Back"}, {"x", 10.5}, {"y", 20.0}, {"facing", 1},
-                              {"sync_uuid", QUuid::createUuid().toString()}});
+        const QJsonObject answer =
+            client->postJson("/archive/mole", {{"user_id", doctorSsid},
+                                               {"patient_id", patient},
+                                               {"tag", "T1"},
+                                               {"body_site", "Back"},
+                                               {"x", 10.5},
+                                               {"y", 20.0},
+                                               {"facing", 1},
+                                               {"sync_uuid", QUuid::createUuid().toString()}});
         EXPECT_EQ(resultOf(answer), "success") << messageOf(answer).toStdString();
         EXPECT_EQ(answer.value("object").toObject().value("patient_id").toDouble(), patient);
         return ssidOf(answer);
     }
 
     qint64 createCheckup(qint64 mole) {
-        const QJsonObject answer = client->postJson(
-            "/archive/checkup", {{"user_id", doctorSsid}, {"mole_id", mole},
-                                 {"date", "2024-03-09T14:05:00Z"}, {"is_diagnosis_requested", 0},
-                                 {"sync_uuid", QUuid::createUuid().toString()}});
+        const QJsonObject answer =
+            client->postJson("/archive/checkup", {{"user_id", doctorSsid},
+                                                  {"mole_id", mole},
+                                                  {"date", "2024-03-09T14:05:00Z"},
+                                                  {"is_diagnosis_requested", 0},
+                                                  {"sync_uuid", QUuid::createUuid().toString()}});
         EXPECT_EQ(resultOf(answer), "success") << messageOf(answer).toStdString();
         return ssidOf(answer);
     }
@@ -132,6 +139,18 @@ TEST_F(PlatformServerTest, LoginSetsCsrfAndSessionCookiesAndAnswersTheDoctor) {
     EXPECT_EQ(doctor.value("ssid").toDouble(), ssidOf(answer));
     EXPECT_TRUE(doctor.value("total_body").toBool());
     EXPECT_FALSE(doctor.contains("password"));
+
+    // The client then fetches its own record by e-mail, as a JSON body of parameters.
+    const QJsonObject own = client->postJson(
+        "/account/get_doctor",
+        {{"email", platform.demoEmail()}, {"last_date", QString::fromStdString(kReferenceDate)}});
+    EXPECT_EQ(resultOf(own), "success");
+    EXPECT_EQ(own.value("object").toObject().value("ssid").toDouble(), ssidOf(answer));
+    const QJsonObject unchanged =
+        client->postJson("/account/get_doctor", {{"email", platform.demoEmail()},
+                                                 {"last_date", "2999-01-01 00:00:00 +00:00"}});
+    EXPECT_EQ(resultOf(unchanged), "success");
+    EXPECT_TRUE(unchanged.value("object").isNull());
 }
 
 TEST_F(PlatformServerTest, LoginRefusesWrongCredentialsWithoutCookies) {
@@ -235,8 +254,8 @@ TEST_F(PlatformServerTest, PatientIsCreatedUpdatedAndListedAfterLastDate) {
     const qint64 other = createPatient("Other");
 
     // A retried upload without an ssid finds the record by its sync_uuid.
-    EXPECT_EQ(ssidOf(postPatient({field("ssid", "-1"), field("sync_uuid", uuid),
-                                  field("first_name", "Ada")})),
+    EXPECT_EQ(ssidOf(postPatient(
+                  {field("ssid", "-1"), field("sync_uuid", uuid), field("first_name", "Ada")})),
               ada);
 
     const QJsonArray all = patients(kReferenceDate);
@@ -271,11 +290,15 @@ TEST_F(PlatformServerTest, UploadedImageIsStoredWithThumbAndMediumVersions) {
     login();
     const qint64 checkup = createCheckup(createMole(createPatient("Imaged")));
     const QJsonObject answer = client->postMultipart(
-        "/archive/image",
-        {field("user_id", doctorId()), field("checkup_id", std::to_string(checkup)),
-         field("mole_id", "0"), field("image_type", "1"), field("zoom_ratio", "1.5"),
-         field("has_parent", "true"), field("comment", "left shoulder"),
-         field("sync_uuid", "IMG-1"), {"mole_image", jpeg(1600, 1200), "image.jpg", "image/jpg"}});
+        "/archive/image", {field("user_id", doctorId()),
+                           field("checkup_id", std::to_string(checkup)),
+                           field("mole_id", "0"),
+                           field("image_type", "1"),
+                           field("zoom_ratio", "1.5"),
+                           field("has_parent", "true"),
+                           field("comment", "left shoulder"),
+                           field("sync_uuid", "IMG-1"),
+                           {"mole_image", jpeg(1600, 1200), "image.jpg", "image/jpg"}});
     ASSERT_EQ(resultOf(answer), "success") << messageOf(answer).toStdString();
     const QJsonObject image = answer.value("object").toObject();
     const QString path = image.value("image").toString();
@@ -299,7 +322,8 @@ TEST_F(PlatformServerTest, UploadedImageIsStoredWithThumbAndMediumVersions) {
     EXPECT_EQ(client->getRaw("/media/images/../platform.sqlite").status, 404);
 
     const QJsonObject notPicture = client->postMultipart(
-        "/archive/image", {field("user_id", doctorId()), field("checkup_id", std::to_string(checkup)),
+        "/archive/image", {field("user_id", doctorId()),
+                           field("checkup_id", std::to_string(checkup)),
                            {"mole_image", "plain text", "image.jpg", "image/jpg"}});
     EXPECT_EQ(resultOf(notPicture), "failure");
     EXPECT_TRUE(notPicture.value("response").toObject().value("show_message").toBool());
@@ -318,10 +342,11 @@ TEST_F(PlatformServerTest, ImagePullFiltersByImageType) {
         ASSERT_EQ(resultOf(answer), "success");
     }
     for (const int type : {0, 1}) {
-        const QJsonArray images = objects(client->get(
-            "/archive/image", {{"user_id", doctorId()}, {"patient_id", std::to_string(patient)},
-                               {"image_type", std::to_string(type)},
-                               {"last_date", kReferenceDate}}));
+        const QJsonArray images =
+            objects(client->get("/archive/image", {{"user_id", doctorId()},
+                                                   {"patient_id", std::to_string(patient)},
+                                                   {"image_type", std::to_string(type)},
+                                                   {"last_date", kReferenceDate}}));
         ASSERT_EQ(images.size(), 1);
         EXPECT_EQ(images[0].toObject().value("image_type").toDouble(), type);
         EXPECT_EQ(images[0].toObject().value("checkup_id").toDouble(), checkup);
@@ -333,13 +358,13 @@ TEST_F(PlatformServerTest, DeletedRecordsAreListedWithIsDeleted) {
     const qint64 patient = createPatient("Deleted");
     const qint64 mole = createMole(patient);
     const qint64 checkup = createCheckup(mole);
-    const QJsonObject deleted =
-        client->postJson("/archive/delete", {{"user_id", doctorSsid}, {"ssid", mole},
-                                             {"type", "Mole"}});
+    const QJsonObject deleted = client->postJson(
+        "/archive/delete", {{"user_id", doctorSsid}, {"ssid", mole}, {"type", "Mole"}});
     ASSERT_EQ(resultOf(deleted), "success") << messageOf(deleted).toStdString();
 
     const std::vector<std::pair<std::string, std::string>> query = {
-        {"user_id", doctorId()}, {"patient_id", std::to_string(patient)},
+        {"user_id", doctorId()},
+        {"patient_id", std::to_string(patient)},
         {"last_date", kReferenceDate}};
     const auto listedMole = withSsid(objects(client->get("/archive/mole", query)), mole);
     ASSERT_TRUE(listedMole);
@@ -347,27 +372,31 @@ TEST_F(PlatformServerTest, DeletedRecordsAreListedWithIsDeleted) {
     const auto listedCheckup = withSsid(objects(client->get("/archive/checkup", query)), checkup);
     ASSERT_TRUE(listedCheckup);
     EXPECT_TRUE(listedCheckup->value("is_deleted").toBool());
-    EXPECT_EQ(resultOf(client->postJson("/archive/checkup", {{"user_id", doctorSsid},
-                                                             {"mole_id", mole}})),
+    EXPECT_EQ(resultOf(client->postJson("/archive/checkup",
+                                        {{"user_id", doctorSsid}, {"mole_id", mole}})),
               "failure");
 
     // A patient is deleted only with the doctor's own credentials.
-    const QJsonObject refused = client->postJson(
-        "/archive/delete", {{"ssid", patient}, {"type", "Patient"},
-                            {"username", platform.demoEmail()}, {"password", "wrong"}});
+    const QJsonObject refused =
+        client->postJson("/archive/delete", {{"ssid", patient},
+                                             {"type", "Patient"},
+                                             {"username", platform.demoEmail()},
+                                             {"password", "wrong"}});
     EXPECT_EQ(resultOf(refused), "failure");
     EXPECT_TRUE(refused.value("response").toObject().value("show_message").toBool());
-    const QJsonObject confirmed = client->postJson(
-        "/archive/delete", {{"ssid", patient}, {"type", "Patient"},
-                            {"username", platform.demoEmail()},
-                            {"password", platform.demoPassword()}});
+    const QJsonObject confirmed =
+        client->postJson("/archive/delete", {{"ssid", patient},
+                                             {"type", "Patient"},
+                                             {"username", platform.demoEmail()},
+                                             {"password", platform.demoPassword()}});
     EXPECT_EQ(resultOf(confirmed), "success");
     const auto listedPatient = withSsid(patients(kReferenceDate), patient);
     ASSERT_TRUE(listedPatient);
     EXPECT_TRUE(listedPatient->value("is_deleted").toBool());
 
-    EXPECT_EQ(resultOf(client->postJson("/archive/delete", {{"ssid", patient}, {"type", "Doctor"}})),
-              "failure");
+    EXPECT_EQ(
+        resultOf(client->postJson("/archive/delete", {{"ssid", patient}, {"type", "Doctor"}})),
+        "failure");
 }
 
 TEST_F(PlatformServerTest, DiagnosisUploadIsAnsweredFlatWithItsReport) {
@@ -375,8 +404,12 @@ TEST_F(PlatformServerTest, DiagnosisUploadIsAnsweredFlatWithItsReport) {
     const qint64 checkup = createCheckup(createMole(createPatient("Diagnosed")));
     const QJsonObject answer = client->postJson(
         "/archive/v2/diagnosis",
-        {{"user_id", doctorSsid}, {"checkup_id", checkup}, {"diagnosis_type", 1},
-         {"status_id", 5}, {"notes", "Excise (soon)"}, {"doctor", "Dr. Test"},
+        {{"user_id", doctorSsid},
+         {"checkup_id", checkup},
+         {"diagnosis_type", 1},
+         {"status_id", 5},
+         {"notes", "Excise (soon)"},
+         {"doctor", "Dr. Test"},
          {"diagnosis", QJsonObject{{"primary_id", 201}, {"primary", "Dysplastic naevus"}}},
          {"question_answers", QJsonArray{QJsonObject{{"question_id", 1}}}}});
     ASSERT_EQ(resultOf(answer), "success") << messageOf(answer).toStdString();
@@ -398,6 +431,41 @@ TEST_F(PlatformServerTest, DiagnosisUploadIsAnsweredFlatWithItsReport) {
     EXPECT_NE(report.body.find("Dysplastic naevus"), std::string::npos);
     EXPECT_NE(report.body.find("Excise \\(soon\\)"), std::string::npos);
     EXPECT_EQ(browser.getRaw("/archive/v1/report/pdf/0123abcd").status, 404);
+}
+
+TEST_F(PlatformServerTest, ReferralSharesThePatientAndLeavesAPendingDiagnosis) {
+    login();
+    const qint64 patient = createPatient("Referred");
+    const qint64 checkup = createCheckup(createMole(patient));
+    const QJsonArray connections = objects(client->get("/network/referral_connections"));
+    ASSERT_EQ(connections.size(), 1);
+    const double colleague = connections[0].toObject().value("doctor_b").toDouble();
+    const QJsonObject referral =
+        client->postJson("/archive/v2/diagnosis", {{"user_id", doctorSsid},
+                                                   {"checkup_id", checkup},
+                                                   {"diagnosis_type", 0},
+                                                   {"status_id", 4},
+                                                   {"referred_doctor_id", colleague},
+                                                   {"notes", "Second opinion"}});
+    ASSERT_EQ(resultOf(referral), "success") << messageOf(referral).toStdString();
+
+    const QJsonArray diagnoses =
+        objects(client->get("/archive/v2/diagnosis", {{"user_id", doctorId()},
+                                                      {"patient_id", std::to_string(patient)},
+                                                      {"last_date", kReferenceDate}}));
+    ASSERT_EQ(diagnoses.size(), 2);
+    const auto pending = withSsid(diagnoses, ssidOf(referral) + 1);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->value("status_id").toDouble(), -1);
+    EXPECT_EQ(pending->value("doctor_id").toDouble(), colleague);
+    EXPECT_EQ(pending->value("parent_diagnosis_id").toDouble(), ssidOf(referral));
+    EXPECT_EQ(pending->value("checkup_id").toDouble(), checkup);
+
+    // Answering the referral names the referring diagnosis; an unknown one is refused.
+    const QJsonObject unknownParent = client->postJson(
+        "/archive/v2/diagnosis",
+        {{"checkup_id", checkup}, {"parent_diagnosis_id", 999999}, {"status_id", 3}});
+    EXPECT_EQ(resultOf(unknownParent), "failure");
 }
 
 TEST_F(PlatformServerTest, DemoPracticeListsTheDoctorsPatientsAndTheirRecords) {
@@ -427,12 +495,12 @@ TEST_F(PlatformServerTest, DemoPracticeListsTheDoctorsPatientsAndTheirRecords) {
 
     const QJsonObject templates = client->get("/settings/v1/templates");
     EXPECT_GE(templates.value("object").toObject().value("templates").toArray().size(), 7);
-    const QJsonArray connections = objects(
-        client->get("/network/referral_connections", {{"user_id", doctorId()},
-                                                      {"last_date", kReferenceDate}}));
+    const QJsonArray connections = objects(client->get(
+        "/network/referral_connections", {{"user_id", doctorId()}, {"last_date", kReferenceDate}}));
     ASSERT_EQ(connections.size(), 1);
     const double colleague = connections[0].toObject().value("doctor_b").toDouble();
-    const QJsonArray ssids{QJsonObject{{"ssid", colleague}, {"last_modified", "2001-01-01 00:00:00 +00:00"}}};
+    const QJsonArray ssids{
+        QJsonObject{{"ssid", colleague}, {"last_modified", "2001-01-01 00:00:00 +00:00"}}};
     const QJsonArray doctors = objects(client->get(
         "/account/doctor",
         {{"user_id", doctorId()},

@@ -44,8 +44,8 @@ TEST(WireRecordTest, WritesDatesInTheirWireForms) {
 }
 
 TEST(WireRecordTest, UploadFieldsLoseBookkeepingAndSecrets) {
-    const QJsonObject body{{"ssid", 5},        {"sync_uuid", "U"},  {"user_id", 1},
-                           {"patient_id", 2},  {"password", "pw"},  {"last_modified", "x"},
+    const QJsonObject body{{"ssid", 5},         {"sync_uuid", "U"}, {"user_id", 1},
+                           {"patient_id", 2},   {"password", "pw"}, {"last_modified", "x"},
                            {"first_name", "A"}, {"health_no", "H"}, {"email", QJsonValue::Null}};
     const QJsonObject fields = WireRecord::fieldsFromUpload("Patient", body);
     EXPECT_EQ(fields, (QJsonObject{{"first_name", "A"}, {"health_no", "H"}}));
@@ -55,8 +55,8 @@ TEST(WireRecordTest, DiagnosisUploadIsKeptInItsReceivedForm) {
     const QJsonObject body{
         {"diagnosis_type", 0},
         {"status_id", 3},
-        {"diagnosis", QJsonObject{{"primary_id", 7}, {"primary", "P"}, {"secondary", "S"},
-                                  {"tertiary_id", 9}}}};
+        {"diagnosis",
+         QJsonObject{{"primary_id", 7}, {"primary", "P"}, {"secondary", "S"}, {"tertiary_id", 9}}}};
     const QJsonObject fields = WireRecord::fieldsFromUpload("Diagnosis", body);
     EXPECT_EQ(fields.value("type").toInt(), 0);
     EXPECT_FALSE(fields.contains("diagnosis_type"));
@@ -70,8 +70,10 @@ TEST(WireRecordTest, DiagnosisUploadIsKeptInItsReceivedForm) {
 }
 
 TEST(WireRecordTest, RecordsCarryBookkeepingAndParentKeys) {
-    StoredRecord checkup{12, "Checkup", 7, 3, "U-1", utcMs(2020, 1, 2, 3, 4, 5), true,
-                         QJsonObject{{"date", "2020-01-01T00:00:00Z"}}};
+    StoredRecord checkup{12,    "Checkup",
+                         7,     3,
+                         "U-1", utcMs(2020, 1, 2, 3, 4, 5),
+                         true,  QJsonObject{{"date", "2020-01-01T00:00:00Z"}}};
     const QJsonObject wire = WireRecord::toWire(checkup);
     EXPECT_EQ(wire.value("ssid").toInt(), 12);
     EXPECT_EQ(wire.value("mole_id").toInt(), 7);
