@@ -10,8 +10,8 @@ namespace cutivo::platform {
 
 namespace {
 
-constexpr int kCloseUpWidth = 640;
-constexpr int kCloseUpHeight = 480;
+constexpr int kCloseUpWidth = 480;
+constexpr int kCloseUpHeight = 360;
 constexpr int kBackWidth = 800;
 constexpr int kBackHeight = 1200;
 constexpr double kPi = 3.14159265358979;
@@ -30,7 +30,7 @@ QPointF toPoint(cv::Point2f p) {
 QImage DemoPictures::moleCloseUp(std::uint32_t seed, bool dermoscopic) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const double radius = (dermoscopic ? 150.0 : 60.0) * (0.8 + 0.4 * unit(random));
+    const double radius = (dermoscopic ? 110.0 : 45.0) * (0.8 + 0.4 * unit(random));
     const double elongation = 0.75 + 0.25 * unit(random);
     const double phase = unit(random) * 2 * kPi;
     const double darkness = 0.25 + 0.3 * unit(random);
@@ -50,7 +50,7 @@ QImage DemoPictures::moleCloseUp(std::uint32_t seed, bool dermoscopic) {
             if (dermoscopic) {
                 mole *= 0.8 + 0.2 * std::sin(x * 0.35) * std::sin(y * 0.35);
             }
-            const double grain = 0.95 + 0.05 * unit(random);
+            const double grain = 0.95 + 0.05 * double((x * 7919 + y * 104729 + seed) % 97) / 97.0;
             const double shade = grain * (1.0 - mole * (1.0 - darkness));
             int r = int(224 * shade - mole * 40);
             int g = int(180 * shade - mole * 60);

@@ -55,9 +55,6 @@ bool MediaStore::writeVersions(const QString& base, const QString& extension, co
 }
 
 QString MediaStore::store(const QString& folder, const QByteArray& bytes) const {
-    if (!kFolders.contains(folder)) {
-        return {};
-    }
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
@@ -66,8 +63,22 @@ QString MediaStore::store(const QString& folder, const QByteArray& bytes) const 
         return {};
     }
     reader.setAutoTransform(false);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    return storeDecoded(folder, bytes, reader.read(), format);
+}
+
+QString MediaStore::storeJpeg(const QString& folder, const QImage& image) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", kVersionQuality)) {
+        return {};
+    }
+    return storeDecoded(folder, bytes, image, "jpeg");
+}
+
+QString MediaStore::storeDecoded(const QString& folder, const QByteArray& bytes,
+                                 const QImage& image, const QByteArray& format) const {
+    if (!kFolders.contains(folder) || image.isNull()) {
         return {};
     }
     const QString extension = format == "png" ? ".png" : ".jpg";
@@ -79,16 +90,6 @@ QString MediaStore::store(const QString& folder, const QByteArray& bytes) const 
         return {};
     }
     return QStringLiteral("/media/%1/%2%3").arg(folder, name, extension);
-}
-
-QString MediaStore::storeJpeg(const QString& folder, const QImage& image) const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", kVersionQuality)) {
-        return {};
-    }
-    return store(folder, bytes);
 }
 
 QString MediaStore::fileFor(const QString& wirePath) const {

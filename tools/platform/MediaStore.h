@@ -25,6 +25,8 @@ public:
     static constexpr int kMediumSide = 800;
 
 private:
+    QString storeDecoded(const QString& folder, const QByteArray& bytes, const QImage& image,
+                         const QByteArray& format) const;
     static QImage fitted(const QImage& image, int side);
     bool writeVersions(const QString& base, const QString& extension, const QImage& image,
                        const char* format) const;
