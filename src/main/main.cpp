@@ -1,21 +1,63 @@
-// The Cutivo application. With --headless the same spine runs without a window.
+// The Cutivo application: the window, or with --headless the same spine without one.
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <csignal>
+#include <cstring>
+#include <memory>
 
 #include "HeadlessRunner.h"
 #include "app/AppSettings.h"
 #include "log/Log.h"
+#include "ui/DesktopApp.h"
 
 namespace {
 
-void quitOnSignal(int) { QCoreApplication::quit(); }
+void quitOnSignal(int) {
+    QCoreApplication::quit();
+}
+
+bool wantsHeadless(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The headless program needs no display; the window program needs a GUI application.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool headless) {
+    if (headless) {
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+int runHeadless(QCoreApplication& app, cutivo::HeadlessRunner::Mode mode,
+                cutivo::AppDelegateMac::Options options) {
+    QTextStream out(stdout);
+    cutivo::HeadlessRunner runner(mode, std::move(options), out);
+    runner.start();
+    const int code = app.exec();
+    if (mode == cutivo::HeadlessRunner::Mode::Run && !runner.app().applicationShouldTerminate()) {
+        LOG_ERROR("Quitting with unsaved changes");
+    }
+    return code;
+}
+
+int runWindow(QCoreApplication& app, cutivo::AppDelegateMac::Options options) {
+    cutivo::DesktopApp desktop(std::move(options));
+    desktop.start();
+    return app.exec();
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const bool headlessRun = wantsHeadless(argc, argv);
+    std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, headlessRun);
     QCoreApplication::setOrganizationName(QStringLiteral("Cutivo"));
     QCoreApplication::setApplicationName(QStringLiteral("cutivo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CUTIVO_VERSION));
@@ -24,37 +66,34 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Cutivo for dermatology practices"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window."));
+    const QCommandLineOption headless(QStringLiteral("headless"),
+                                      QStringLiteral("Run without a window."));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Store folder."),
                                      QStringLiteral("DIR"));
-    const QCommandLineOption baseUrl(QStringLiteral("base-url"), QStringLiteral("Platform address."),
-                                     QStringLiteral("URL"));
-    const QCommandLineOption printFirstScreen(QStringLiteral("print-first-screen"),
-                                              QStringLiteral("Print login, download or main, and exit."));
+    const QCommandLineOption baseUrl(QStringLiteral("base-url"),
+                                     QStringLiteral("Platform address."), QStringLiteral("URL"));
+    const QCommandLineOption printFirstScreen(
+        QStringLiteral("print-first-screen"),
+        QStringLiteral("Print login, download or main, and exit."));
     const QCommandLineOption listPatients(QStringLiteral("list-patients"),
                                           QStringLiteral("Print the doctor's patients, and exit."));
     parser.addOptions({headless, dataDir, baseUrl, printFirstScreen, listPatients});
-    parser.process(app);
+    parser.process(*app);
 
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    if (!parser.isSet(headless)) {
-        err << "This build runs headless only: start it with --headless." << Qt::endl;
-        return 2;
-    }
     if (parser.isSet(baseUrl)) {
         qputenv(cutivo::AppSettings::kBaseUrlEnv, parser.value(baseUrl).toUtf8());
     }
-    const auto mode = parser.isSet(printFirstScreen) ? cutivo::HeadlessRunner::Mode::PrintFirstScreen
-                      : parser.isSet(listPatients)   ? cutivo::HeadlessRunner::Mode::ListPatients
-                                                     : cutivo::HeadlessRunner::Mode::Run;
-    cutivo::HeadlessRunner runner(mode, {parser.value(dataDir), {}}, out);
     std::signal(SIGINT, quitOnSignal);
     std::signal(SIGTERM, quitOnSignal);
-    runner.start();
-    const int code = app.exec();
-    if (mode == cutivo::HeadlessRunner::Mode::Run && !runner.app().applicationShouldTerminate()) {
-        LOG_ERROR("Quitting with unsaved changes");
+    int code = 0;
+    if (headlessRun) {
+        const auto mode = parser.isSet(printFirstScreen)
+                              ? cutivo::HeadlessRunner::Mode::PrintFirstScreen
+                          : parser.isSet(listPatients) ? cutivo::HeadlessRunner::Mode::ListPatients
+                                                       : cutivo::HeadlessRunner::Mode::Run;
+        code = runHeadless(*app, mode, {parser.value(dataDir), {}});
+    } else {
+        code = runWindow(*app, {parser.value(dataDir), {}});
     }
     cutivo::Log::flush();
     return code;

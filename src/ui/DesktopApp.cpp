@@ -1,0 +1,26 @@
+#include "ui/DesktopApp.h"
+
+#include <QGuiApplication>
+
+namespace cutivo {
+
+DesktopApp::DesktopApp(AppDelegateMac::Options options, QObject* parent)
+    : QObject(parent)
+    , window_(uiServices_)
+    , app_(window_, std::move(options)) {
+    window_.attach(app_);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) {
+                    app_.applicationDidBecomeActive();
+                }
+            });
+}
+
+void DesktopApp::start() {
+    window_.applyWindowSize(ApplicationWindow::kLoginSize);
+    window_.show();
+    app_.start();
+}
+
+} // namespace cutivo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include "ui/LinkStatusModel.h"
+
+class QLabel;
+
+namespace cutivo {
+
+// The floating badge that tells whether a phone is linked: widened with its text after every
+// change, shrunk to its coloured indicator when the shrink timer fires.
+class LinkStatusBadge : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 44;
+
+    explicit LinkStatusBadge(QWidget* parent = nullptr);
+
+    LinkStatusModel& model() { return model_; }
+    // Redraws from the model; `restartTimer` (re)starts the shrink timer.
+    void refresh(bool restartTimer);
+    QString text() const;
+    QTimer& shrinkTimer() { return shrinkTimer_; }
+
+signals:
+    void resized();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LinkStatusModel model_;
+    QLabel* text_;
+    QTimer shrinkTimer_;
+};
+
+} // namespace cutivo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace cutivo {
+
+class ScreenNavigator;
+struct UiServices;
+
+// The settings list: the licences, the version, and the store's folder in the file viewer.
+class SettingsVC : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 44;
+    enum Row { LicensesRow = 0, VersionRow = 1, DatabaseLocationRow = 2 };
+
+    SettingsVC(ScreenNavigator& navigator, UiServices& services, QString storeFolder,
+               QWidget* parent = nullptr);
+
+    QListWidget* table() const { return table_; }
+    QPushButton* backButton() const { return back_; }
+    // The file viewer showing a path selected: the FileManager1 service, else the parent
+    // folder in the desktop's default viewer.
+    static void revealInFileManager(const QString& path);
+
+private:
+    void rowSelected(QListWidgetItem* item);
+    void addRow(const QString& icon, const QString& text);
+
+    ScreenNavigator& navigator_;
+    UiServices& services_;
+    QString storeFolder_;
+    QListWidget* table_;
+    QPushButton* back_;
+};
+
+} // namespace cutivo

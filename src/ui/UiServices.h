@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace cutivo {
+
+class DownloadVC;
+class Patient;
+
+// Hooks the screens need from the layers above the store beyond the application object's
+// services. Each may be absent; the screens then leave that action out and log it.
+struct UiServices {
+    using PatientDownloadDone = std::function<void(bool success, Patient* firstPatient)>;
+
+    // Downloads one patient by platform id (the missing-patient message bar).
+    std::function<void(qint64 ssid, PatientDownloadDone)> downloadPatient;
+    // The link server's status (1 when a phone is linked) and the device-name query.
+    std::function<int()> serverSocketStatus;
+    std::function<void()> requestDeviceName;
+    // Shows a file or folder selected in the system's file viewer.
+    std::function<void(const QString& path)> revealInFileManager;
+    // Runs the initial download on its screen (the sync layer's download controller).
+    std::function<void(DownloadVC& screen)> startInitialDownload;
+    // The licence text shown by the licences screen.
+    QString licensesPath = QStringLiteral(":/ui/Licenses.txt");
+};
+
+} // namespace cutivo

@@ -1,0 +1,222 @@
+// The main screen: menu, navigation stack, settings and licences, message bar and link badge.
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "model/entities/Patient.h"
+#include "ui/LicenseVC.h"
+#include "ui/LinkStatusBadge.h"
+#include "ui/MainVC.h"
+#include "ui/MissingPatientBar.h"
+#include "ui/NavigationStack.h"
+#include "ui/PatientListPlaceholder.h"
+#include "ui/SettingsVC.h"
+
+namespace cutivo::testing {
+namespace {
+
+class MainScreenTest : public DesktopTest {
+protected:
+    MainVC* main() { return window().mainScreen(); }
+    NavigationStack* stack() { return main()->navigationStack(); }
+    template <typename T> T* top() { return qobject_cast<T*>(stack()->topScreen()); }
+    bool settled() { return !stack()->isAnimating(); }
+    static void post(const char* name, const QVariantMap& info = {}) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(name), info);
+    }
+    void clickRow(SettingsVC* settings, int row) {
+        QListWidget* table = settings->table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualItemRect(table->item(row)).center());
+    }
+};
+
+TEST_F(MainScreenTest, MenuShowsItsButtonsAndTheVersion) {
+    loginOffline();
+    for (const char* title : {"Patients", "Profile", "Settings", "Logout"}) {
+        ASSERT_NE(main()->menuButton(title), nullptr) << title;
+        EXPECT_EQ(main()->menuButton(title)->text(), title);
+    }
+    EXPECT_NE(main()->findChild<QLabel*>("versionLabel"), nullptr);
+    ASSERT_NE(top<PatientListPlaceholder>(), nullptr) << "the patient list is the root";
+    click(main()->menuButton("Profile"));
+    EXPECT_EQ(stack()->depth(), 1) << "Profile has no action";
+}
+
+TEST_F(MainScreenTest, SettingsAndLicencesOpenFromTheMenu) {
+    QStringList revealed;
+    desktop->uiServices().revealInFileManager = [&](const QString& path) { revealed << path; };
+    loginOffline();
+
+    click(main()->menuButton("Settings"));
+    auto* settings = top<SettingsVC>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(stack()->isAnimating()) << "settings are pushed without animation";
+    QListWidget* table = settings->table();
+    ASSERT_EQ(table->count(), 3);
+    EXPECT_EQ(table->item(0)->text(), "Licenses");
+    EXPECT_EQ(table->item(1)->text(), QStringLiteral("Version %1").arg(CUTIVO_VERSION));
+    EXPECT_EQ(table->item(2)->text(), "Open Database Location");
+    EXPECT_EQ(table->visualItemRect(table->item(0)).height(), SettingsVC::kRowHeight);
+    EXPECT_EQ(settings->backButton()->text(), "Back");
+    saveScreenshot(&window(), "09-settings");
+
+    clickRow(settings, SettingsVC::VersionRow);
+    EXPECT_EQ(top<SettingsVC>(), settings);
+    EXPECT_TRUE(table->selectedItems().isEmpty());
+
+    clickRow(settings, SettingsVC::DatabaseLocationRow);
+    EXPECT_EQ(revealed, QStringList{dir.path()});
+    EXPECT_TRUE(table->selectedItems().isEmpty());
+
+    clickRow(settings, SettingsVC::LicensesRow);
+    EXPECT_TRUE(table->selectedItems().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return top<LicenseVC>() != nullptr && settled(); }));
+    QPlainTextEdit* text = top<LicenseVC>()->textView();
+    EXPECT_TRUE(text->isReadOnly());
+    for (const char* component : {"Qt 6", "OpenCV", "SQLite", "OpenSSL", "spdlog", "fmt", "GLM",
+                                  "libplist", "Avahi", "libsecret", "cpp-httplib", "GoogleTest",
+                                  "MakeHuman", "GNU LESSER GENERAL PUBLIC LICENSE"}) {
+        EXPECT_TRUE(text->toPlainText().contains(component)) << component;
+    }
+    saveScreenshot(&window(), "10-licenses");
+
+    click(top<LicenseVC>()->backButton());
+    ASSERT_TRUE(waitFor([&] { return top<SettingsVC>() != nullptr && settled(); }));
+    click(top<SettingsVC>()->backButton());
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
+}
+
+TEST_F(MainScreenTest, PatientsPopsToTheRootAnimated) {
+    loginOffline();
+    click(main()->menuButton("Settings"));
+    clickRow(top<SettingsVC>(), SettingsVC::LicensesRow);
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 3 && settled(); }));
+    click(main()->menuButton("Patients"));
+    EXPECT_TRUE(stack()->isAnimating());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(stack()->depth(), 1);
+    EXPECT_NE(top<PatientListPlaceholder>(), nullptr);
+    EXPECT_TRUE(top<PatientListPlaceholder>()->isVisible());
+}
+
+TEST_F(MainScreenTest, MissingPatientIsDownloadedAndViewed) {
+    Patient* downloaded = nullptr;
+    UiServices::PatientDownloadDone finish;
+    qint64 requested = 0;
+    desktop->uiServices().downloadPatient = [&](qint64 ssid, UiServices::PatientDownloadDone done) {
+        requested = ssid;
+        finish = std::move(done);
+    };
+    loginOffline();
+    downloaded = addDoctorWithPatient("other@clinic.test", "Ada", "Lovelace");
+    int patientListReloads = 0;
+    QObject owner;
+    NotificationCenter::defaultCenter().addObserver(
+        notification::kLocalPatientList, &owner,
+        [&](const Notification&) { ++patientListReloads; });
+    click(main()->menuButton("Settings"));
+
+    post(notification::kSyncNoPatient, {{"class", "Patient"}, {"object_ssid", 77}});
+    MissingPatientBar* bar = main()->messageBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(requested, 77);
+    EXPECT_EQ(bar->text(), "The patient you are trying to view is missing. Trying to get patient "
+                           "from server...");
+    EXPECT_FALSE(bar->viewPatientButton()->isVisible());
+    saveScreenshot(&window(), "11-missing-patient");
+
+    ASSERT_TRUE(finish);
+    finish(true, downloaded);
+    EXPECT_EQ(patientListReloads, 1);
+    EXPECT_EQ(bar->text(), "The patient (Ada Lovelace) was downloaded and added successfully.");
+    EXPECT_TRUE(bar->viewPatientButton()->isVisible());
+    EXPECT_EQ(main()->floaterPatient(), downloaded);
+    saveScreenshot(&window(), "12-patient-downloaded");
+
+    click(bar->viewPatientButton());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(main()->floaterPatient(), nullptr);
+    ASSERT_EQ(stack()->depth(), 1) << "viewing the patient returns to the list";
+    EXPECT_TRUE(top<PatientListPlaceholder>()->detail().contains("Ada Lovelace"));
+}
+
+TEST_F(MainScreenTest, MissingPatientWithoutIdOrDownloadOnlyReports) {
+    loginOffline();
+    MissingPatientBar* bar = main()->messageBar();
+    post(notification::kSyncNoPatient, {{"class", "Patient"}, {"object_ssid", 0}});
+    EXPECT_EQ(bar->text(), "The patient you are trying to view is missing.");
+    click(bar->dismissButton());
+    EXPECT_FALSE(bar->isVisible());
+
+    // This build has no platform download: a usable id is only reported too.
+    post(notification::kSyncNoPatient, {{"class", "Patient"}, {"object_ssid", 9}});
+    EXPECT_EQ(bar->text(), "The patient you are trying to view is missing.");
+}
+
+TEST_F(MainScreenTest, FailedDownloadKeepsTheBarUntilDismissed) {
+    desktop->uiServices().downloadPatient = [](qint64, UiServices::PatientDownloadDone done) {
+        done(false, nullptr);
+    };
+    loginOffline();
+    post(notification::kSyncNoPatient, {{"object_ssid", 3}});
+    MissingPatientBar* bar = main()->messageBar();
+    EXPECT_EQ(bar->text(), "The patient could not be downloaded. Please try again.");
+    EXPECT_FALSE(bar->viewPatientButton()->isVisible());
+    click(bar->dismissButton());
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(MainScreenTest, LinkBadgeFollowsTheLinkAndShrinks) {
+    int status = 0;
+    int nameQueries = 0;
+    desktop->uiServices().serverSocketStatus = [&] { return status; };
+    desktop->uiServices().requestDeviceName = [&] { ++nameQueries; };
+    loginOffline();
+    addDoctorWithPatient("dr.hale@clinic.test", "Ada", "Lovelace");
+    LinkStatusBadge* badge = main()->linkStatusBadge();
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->width(), 100);
+    EXPECT_TRUE(badge->text().isEmpty());
+
+    post(notification::kServerSocketChanged);
+    EXPECT_EQ(badge->text(), "No Device Connected");
+    EXPECT_EQ(badge->width(), 400);
+    EXPECT_EQ(nameQueries, 0);
+    EXPECT_TRUE(badge->shrinkTimer().isActive());
+    EXPECT_EQ(badge->shrinkTimer().interval(), 5000);
+
+    status = 1;
+    post(notification::kServerSocketChanged);
+    EXPECT_EQ(badge->text(), "Device Connected");
+    EXPECT_EQ(nameQueries, 1);
+
+    post(notification::kDeviceName,
+         {{"data", "Exam Room iPhone"}, {"user", "dr.hale@clinic.test"}});
+    EXPECT_EQ(badge->text(), "Device Connected\nExam Room iPhone\ndr.hale@clinic.test");
+    EXPECT_EQ(badge->geometry().right(), main()->width() - 25) << "anchored bottom right";
+    saveScreenshot(&window(), "13-link-badge");
+    post(notification::kDeviceName, {{"data", "Other iPhone"}, {"user", "else@clinic.test"}});
+    EXPECT_EQ(badge->text(), "Device Connected");
+
+    badge->shrinkTimer().setInterval(50);
+    badge->shrinkTimer().start();
+    ASSERT_TRUE(waitFor([&] { return badge->width() == 100; }));
+    EXPECT_TRUE(badge->text().isEmpty());
+    EXPECT_EQ(badge->geometry().right(), main()->width() - 25);
+
+    post(notification::kDeviceStatusOverride, {{"override", "Please update the phone app"}});
+    EXPECT_EQ(badge->text(), "Please update the phone app");
+    post(notification::kHideDeviceConnectionStatus);
+    EXPECT_FALSE(badge->isVisible());
+    post(notification::kShowDeviceConnectionStatus);
+    EXPECT_TRUE(badge->isVisible());
+}
+
+} // namespace
+} // namespace cutivo::testing
