@@ -39,6 +39,7 @@ void DesktopWindow::setContent(QWidget* screen) {
         old->deleteLater();
     }
     setCentralWidget(screen);
+    screen->show();
 }
 
 void DesktopWindow::setStartupStatus(const QString& status) {
