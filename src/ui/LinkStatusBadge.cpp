@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "core/NamedColors.h"
@@ -32,6 +33,7 @@ QColor indicatorColor(LinkStatusModel::Indicator indicator) {
 LinkStatusBadge::LinkStatusBadge(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("linkStatusBadge"));
+    setCursor(Qt::PointingHandCursor);
     text_ = new QLabel(this);
     text_->setFont(TextStyles::regularFont(13));
     text_->setStyleSheet(QStringLiteral("color: %1;").arg(NamedColors::darkBlue().name()));
@@ -79,6 +81,12 @@ void LinkStatusBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(indicatorColor(model_.state().indicator));
     const int centreX = model_.state().expanded ? kDotMargin + kDotDiameter / 2 : width() / 2;
     painter.drawEllipse(QPoint(centreX, height() / 2), kDotDiameter / 2, kDotDiameter / 2);
+}
+
+void LinkStatusBadge::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
 }
 
 } // namespace cutivo

@@ -26,9 +26,11 @@ public:
 
 signals:
     void resized();
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     LinkStatusModel model_;

@@ -13,6 +13,7 @@
 #include "model/entities/Doctor.h"
 #include "model/entities/Patient.h"
 #include "ui/AppVersion.h"
+#include "ui/ConnectiPhoneVC.h"
 #include "ui/LinkStatusBadge.h"
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
@@ -58,6 +59,7 @@ MainVC::MainVC(AppDelegateMac& app, UiServices& services, QWidget* parent)
     badge_ = new LinkStatusBadge(this);
     badge_->raise();
     connect(badge_, &LinkStatusBadge::resized, this, &MainVC::placeBadge);
+    connect(badge_, &LinkStatusBadge::clicked, this, &MainVC::openPairingScreen);
     connect(messageBar_, &MissingPatientBar::viewPatientClicked, this, &MainVC::viewFloaterPatient);
     connect(messageBar_, &MissingPatientBar::dismissClicked, this, &MainVC::dismissMessage);
     observeNotifications();
@@ -175,6 +177,20 @@ void MainVC::popToRootVC(bool animated) {
 }
 void MainVC::goToPatientList() {
     popToRootVC(true);
+}
+
+// The badge leads to the pairing screen, where the phone is linked.
+void MainVC::openPairingScreen() {
+    if (qobject_cast<ConnectiPhoneVC*>(stack_->topScreen()) != nullptr) {
+        return;
+    }
+    pushViewControllerInMain(new ConnectiPhoneVC(*this, services_,
+                                                 [this] {
+                                                     Doctor* doctor = app_.currentDoctor();
+                                                     return doctor != nullptr ? doctor->email()
+                                                                              : QString();
+                                                 }),
+                             true);
 }
 
 void MainVC::goToProfile() {

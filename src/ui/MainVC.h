@@ -32,6 +32,7 @@ public:
 
     void goToPatientList();
     void goToProfile();
+    void openPairingScreen();
     void handleNavigateToPatient(Patient* patient);
     void handleNavigateToMole(Mole* mole);
     void handleNavigateToImageCompare(const QVariantMap& request);

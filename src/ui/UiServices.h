@@ -18,6 +18,9 @@ struct UiServices {
     // The link server's status (1 when a phone is linked) and the device-name query.
     std::function<int()> serverSocketStatus;
     std::function<void()> requestDeviceName;
+    // The link's pairing code, and drawing a new one (the link server is reset with it).
+    std::function<int()> pairingCode;
+    std::function<void()> refreshPairingCode;
     // Shows a file or folder selected in the system's file viewer.
     std::function<void(const QString& path)> revealInFileManager;
     // Runs the initial download on its screen (the sync layer's download controller).

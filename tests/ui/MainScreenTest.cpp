@@ -9,6 +9,7 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "model/entities/Patient.h"
+#include "ui/ConnectiPhoneVC.h"
 #include "ui/LicenseVC.h"
 #include "ui/LinkStatusBadge.h"
 #include "ui/MainVC.h"
@@ -216,6 +217,54 @@ TEST_F(MainScreenTest, LinkBadgeFollowsTheLinkAndShrinks) {
     EXPECT_FALSE(badge->isVisible());
     post(notification::kShowDeviceConnectionStatus);
     EXPECT_TRUE(badge->isVisible());
+}
+
+TEST_F(MainScreenTest, PairingScreenOpensFromTheBadgeAndFollowsTheLink) {
+    int status = 2;
+    int code = 4821;
+    int nameQueries = 0;
+    UiServices& services = desktop->uiServices();
+    services.serverSocketStatus = [&] { return status; };
+    services.requestDeviceName = [&] { ++nameQueries; };
+    services.pairingCode = [&] { return code; };
+    services.refreshPairingCode = [&] {
+        code = 1337;
+        status = 0;
+    };
+    loginOffline();
+    addDoctorWithPatient("dr.hale@clinic.test", "Ada", "Lovelace");
+
+    click(main()->linkStatusBadge());
+    ASSERT_TRUE(waitFor([&] { return top<ConnectiPhoneVC>() != nullptr && settled(); }));
+    ConnectiPhoneVC* pairing = top<ConnectiPhoneVC>();
+    EXPECT_EQ(pairing->code(), "4821");
+    EXPECT_EQ(pairing->status(), "Published, waiting for connection");
+    EXPECT_FALSE(pairing->isCheckMarkShown());
+
+    status = 1;
+    post(notification::kServerSocketChanged);
+    EXPECT_EQ(pairing->status(), "Connected");
+    EXPECT_EQ(nameQueries, 1) << "the main screen's badge asks at once";
+    ASSERT_TRUE(waitFor([&] { return nameQueries == 2; }, 3000))
+        << "the pairing screen a second later";
+
+    post(notification::kDeviceName,
+         {{"data", "Exam Room iPhone"}, {"user", "dr.hale@clinic.test"}});
+    EXPECT_EQ(pairing->status(),
+              "Connected to\nExam Room iPhone\n\nUsers Match:\ndr.hale@clinic.test");
+    EXPECT_TRUE(pairing->isCheckMarkShown());
+    saveScreenshot(&window(), "15-pairing");
+    post(notification::kDeviceName, {{"data", "Exam Room iPhone"}, {"user", "other@clinic.test"}});
+    EXPECT_TRUE(pairing->status().contains("Users Do Not Match:"));
+
+    click(pairing->refreshButton());
+    EXPECT_EQ(pairing->code(), "1337");
+    post(notification::kServerSocketChanged);
+    EXPECT_EQ(pairing->status(), "Not Published");
+    EXPECT_FALSE(pairing->isCheckMarkShown());
+
+    click(pairing->backButton());
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
 }
 
 } // namespace

@@ -52,3 +52,11 @@ convert -size 64x64 xc:none -fill none -stroke "$turquoise" -strokewidth 4 \
   -draw "ellipse 32,50 20,7 0,180" -draw "ellipse 32,32 20,7 0,180" \
   "$out/icons/database.png"
 rm -f /tmp/cutivo-mark.png
+
+# Pairing result marks, 96 by 96: a green check in a circle, a red cross in a circle.
+convert -size 96x96 xc:none -fill '#79C879' -stroke none -draw "circle 48,48 48,4" \
+  -fill none -stroke white -strokewidth 9 -draw "polyline 27,50 42,64 70,34" \
+  "$out/icons/checkmark_circle_icon.png"
+convert -size 96x96 xc:none -fill '#DC685B' -stroke none -draw "circle 48,48 48,4" \
+  -fill none -stroke white -strokewidth 9 -draw "line 32,32 64,64" -draw "line 64,32 32,64" \
+  "$out/icons/cancel_icon.png"
