@@ -49,18 +49,4 @@ private:
     bool renewingCsrf_ = false;
 };
 
-// The desktop's handler: login success sets up the session, user fetches become the current
-// doctor, image downloads land in their records.
-class HandleServerRequestMac : public HandleServerRequest {
-    Q_OBJECT
-public:
-    void authenticatingWithEmailHandleSuccess(const PlatformAnswer& answer, const QString& email,
-                                              const QString& password,
-                                              const Completion& completion) override;
-    void handleUserFetchResult(const PlatformAnswer& answer, const Completion& completion) override;
-
-    // Finds the account's own record in the store, or fetches it from the platform.
-    static void currentUserWithRole(int role, const Completion& completion);
-};
-
 } // namespace cutivo

@@ -243,6 +243,10 @@ void PlatformClient::convert(const PlatformCall& call, PlatformAnswer& answer) {
         return;
     }
     answer.mapped = true;
+    // A refusal's "object" (for instance {"error": "csrf"}) is not a record.
+    if (answer.response && !answer.response->isSuccess()) {
+        return;
+    }
     QJsonValue object = answer.json.value(QStringLiteral("object"));
     if (route->underTemplates) {
         object = object.toObject().value(QStringLiteral("templates"));

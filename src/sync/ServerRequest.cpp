@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 
 #include "core/KeychainCredentials.h"
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "core/ServerDates.h"
 #include "log/Log.h"
 #include "model/CoreDataUtil.h"
@@ -79,7 +81,18 @@ PlatformCall jsonUpload(const QString& path, ManagedObject* object, QVariantMap 
 
 } // namespace
 
-void ServerRequest::setServerRequestHandler(HandleServerRequest* handler) { installedHandler = handler; }
+void ServerRequest::setServerRequestHandler(HandleServerRequest* handler) {
+    // Only the installed handler answers the CSRF check.
+    if (installedHandler != nullptr) {
+        NotificationCenter::defaultCenter().removeObservers(installedHandler);
+    }
+    installedHandler = handler;
+    if (handler != nullptr) {
+        NotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(notification::kCsrf), handler,
+            [handler](const Notification& n) { handler->handleCsrfCheck(n.userInfo); });
+    }
+}
 HandleServerRequest* ServerRequest::handler() { return installedHandler; }
 void ServerRequest::setSession(SyncSession* session) {
     installedSession = session;

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../model/TestStore.h"
+#include "model/entities/Doctor.h"
+#include "model/entities/Patient.h"
+#include "security/SecretStore.h"
+#include "sync/HandleServerRequestMac.h"
+#include "sync/PlatformClient.h"
+#include "sync/ServerRequest.h"
+#include "sync/SyncSession.h"
+
+namespace cutivo::test {
+
+// The signed-in state of a test: a store and the doctor found in it.
+class TestSession : public SyncSession {
+public:
+    explicit TestSession(ManagedObjectContext& context) : context_(context) {}
+    ManagedObjectContext* context() override { return &context_; }
+    Doctor* currentDoctor() override { return doctor_; }
+    void setCurrentDoctor(Doctor* doctor) override { doctor_ = doctor; }
+    Patient* currentPatient() override { return patient_; }
+    void setCurrentPatient(Patient* patient) { patient_ = patient; }
+
+private:
+    ManagedObjectContext& context_;
+    Doctor* doctor_ = nullptr;
+    Patient* patient_ = nullptr;
+};
+
+// Runs until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+// The outcome of one completion.
+struct Outcome {
+    bool called = false;
+    bool success = false;
+    QVariant content;
+    int calls = 0;
+    ServerRequest::Completion completion() {
+        return [this](bool ok, const QVariant& value) {
+            called = true;
+            success = ok;
+            content = value;
+            ++calls;
+        };
+    }
+    bool wait() { return waitUntil([this] { return called; }); }
+};
+
+// The reference platform with its demo practice, on a free loopback port, and a client store.
+// One platform serves every test of a suite; each test has a fresh client store.
+class PlatformTest : public ::testing::Test {
+protected:
+    struct Platform {
+        QTemporaryDir data;
+        QProcess process;
+        QString baseUrl;
+        QString email;
+        QString password;
+    };
+    static inline Platform* shared = nullptr;
+    QString baseUrl;
+    QString email;
+    QString password;
+    std::unique_ptr<TestStore> store;
+    std::unique_ptr<TestSession> session;
+    HandleServerRequestMac handler;
+
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            return;
+        }
+        shared = new Platform;
+        QProcess& platform = shared->process;
+        platform.setProgram(QStringLiteral(CUTIVO_PLATFORM_EXE));
+        platform.setArguments({"--port", "0", "--data", shared->data.path(), "--demo", "--test-hooks"});
+        platform.start();
+        if (!platform.waitForStarted(10000)) {
+            return;
+        }
+        while (shared->baseUrl.isEmpty() || shared->email.isEmpty()) {
+            if (!platform.waitForReadyRead(60000)) {
+                return;
+            }
+            while (platform.canReadLine()) {
+                const QString line = QString::fromUtf8(platform.readLine()).trimmed();
+                if (line.startsWith("listening ")) {
+                    shared->baseUrl = line.mid(10);
+                } else if (line.startsWith("demo doctor ")) {
+                    const QStringList parts = line.split(' ');
+                    shared->email = parts.value(2);
+                    shared->password = parts.value(3);
+                }
+            }
+        }
+    }
+
+    static void TearDownTestSuite() {
+        if (shared != nullptr) {
+            shared->process.terminate();
+            shared->process.waitForFinished(5000);
+            delete shared;
+            shared = nullptr;
+        }
+    }
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            GTEST_SKIP() << "needs the Secret Service of scripts/with-test-services.sh";
+        }
+        ASSERT_NE(shared, nullptr);
+        ASSERT_FALSE(shared->baseUrl.isEmpty()) << "the platform did not start";
+        baseUrl = shared->baseUrl;
+        email = shared->email;
+        password = shared->password;
+        store = std::make_unique<TestStore>();
+        session = std::make_unique<TestSession>(store->context());
+        PlatformClient::shared().setBaseUrl(QUrl(baseUrl));
+        PlatformClient::shared().setLoggedIn(false);
+        PlatformClient::shared().setCsrfToken({});
+        ServerRequest::setSession(session.get());
+        ServerRequest::setServerRequestHandler(&handler);
+    }
+
+    void TearDown() override {
+        ServerRequest::setServerRequestHandler(nullptr);
+        ServerRequest::setSession(nullptr);
+        for (const char* service : {"Cutivo User", "Cutivo Service"}) {
+            for (const QString& account : SecretStore::accounts(service).names) {
+                SecretStore::remove(service, account);
+            }
+        }
+    }
+
+    ManagedObjectContext& context() { return store->context(); }
+
+    // Signs in with the demo account; the doctor's record is fetched into the store.
+    void login() {
+        Outcome outcome;
+        ServerRequest::authenticateUsingEmail(email, password, false, outcome.completion());
+        ASSERT_TRUE(outcome.wait());
+        ASSERT_TRUE(outcome.success) << outcome.content.toString().toStdString();
+    }
+};
+
+} // namespace cutivo::test

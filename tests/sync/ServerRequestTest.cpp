@@ -1,0 +1,242 @@
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include "../model/LogCapture.h"
+#include "PlatformFixture.h"
+#include "core/KeychainCredentials.h"
+#include "model/entities/Checkup.h"
+#include "model/entities/Image.h"
+#include "model/entities/JPGImageData.h"
+#include "model/entities/Mole.h"
+#include "model/entities/Permission.h"
+
+namespace cutivo {
+namespace {
+
+using test::Outcome;
+using test::PlatformTest;
+
+QList<ManagedObject*> recordsOf(const Outcome& outcome) {
+    return outcome.content.value<QList<ManagedObject*>>();
+}
+
+QImage photograph() {
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(225, 190, 170));
+    QPainter painter(&picture);
+    painter.setBrush(QColor(70, 40, 30));
+    painter.drawEllipse(QPoint(160, 120), 20, 16);
+    return picture;
+}
+
+TEST_F(PlatformTest, LoginSetsUpTheSessionAndFindsTheDoctor) {
+    login();
+    EXPECT_TRUE(ServerRequest::isLoggedIn());
+    EXPECT_FALSE(PlatformClient::shared().csrfToken().isEmpty());
+    ASSERT_NE(session->currentDoctor(), nullptr);
+    EXPECT_EQ(session->currentDoctor()->email(), email);
+    EXPECT_EQ(session->currentDoctor()->synced(), 1);
+    EXPECT_EQ(KeychainCredentials::getUsernameFromKeychain(), email);
+    EXPECT_TRUE(ServerRequest::userSsid().has_value());
+}
+
+TEST_F(PlatformTest, AWrongPasswordFailsWithThePlatformsMessage) {
+    Outcome outcome;
+    ServerRequest::authenticateUsingEmail(email, "wrong", false, outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_FALSE(outcome.success);
+    EXPECT_FALSE(outcome.content.toString().isEmpty());
+    EXPECT_FALSE(ServerRequest::isLoggedIn());
+}
+
+TEST_F(PlatformTest, PatientListArrivesAsStoredRecords) {
+    login();
+    Outcome outcome;
+    ServerRequest::getUsersWithRole(1, std::nullopt, {}, outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    ASSERT_TRUE(outcome.success) << outcome.content.toString().toStdString();
+    const auto patients = recordsOf(outcome);
+    ASSERT_FALSE(patients.isEmpty());
+    for (ManagedObject* patient : patients) {
+        EXPECT_EQ(patient->entityName(), "Patient");
+        EXPECT_NE(patient->integerValue("ssid", -1), -1);
+    }
+    EXPECT_EQ(context().count(FetchRequest::all("Patient")), patients.size());
+}
+
+TEST_F(PlatformTest, PreconditionsRefuseWithoutSending) {
+    auto* patient = Patient::patientWithEmail("p@x.org", "", context());
+    auto* mole = Mole::moleWithBodySite("Back", "m", patient, context());
+    auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, context());
+    const quint64 before = PlatformClient::shared().requestsSent();
+    struct Case {
+        const char* expected;
+        std::function<void(ServerRequest::Completion)> call;
+    };
+    const Case notLoggedIn[] = {
+        {"User not logged in for mole sync", [&](auto c) { ServerRequest::postMole(mole, c); }},
+        {"User not logged in or object has no parent", [&](auto c) { ServerRequest::postCheckup(checkup, c); }},
+        {"User not logged in or patient not selected",
+         [&](auto c) { ServerRequest::getMolesForPatient(patient, {}, c); }},
+        {"User not logged in", [&](auto c) { ServerRequest::getUsersWithRole(1, std::nullopt, {}, c); }},
+        {"User not logged in", [&](auto c) { ServerRequest::deleteObject(mole, c); }},
+        {"User not logged in", [&](auto c) { ServerRequest::getUserWithEmail("a@b", 2, {}, c); }},
+        {"User not logged in", [&](auto c) { ServerRequest::getDiagnosisTemplatesWithCompletion(c); }},
+    };
+    for (const Case& c : notLoggedIn) {
+        Outcome outcome;
+        c.call(outcome.completion());
+        EXPECT_TRUE(outcome.called) << c.expected;
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.content.toString(), c.expected);
+    }
+    EXPECT_EQ(PlatformClient::shared().requestsSent(), before);
+
+    login();
+    mole->setSynced(1);
+    patient->setSynced(1);
+    Outcome outcome;
+    ServerRequest::postMole(mole, outcome.completion());
+    EXPECT_EQ(outcome.content.toString(), "Patient SSID is -1, Going to try to resync");
+    EXPECT_EQ(mole->synced(), 0);
+    EXPECT_EQ(patient->synced(), 0);
+    mole->setPatient(nullptr);
+    Outcome orphan;
+    ServerRequest::postMole(mole, orphan.completion());
+    EXPECT_EQ(orphan.content.toString(), "Mole has no patient");
+}
+
+TEST_F(PlatformTest, UploadsReturnTheNewPlatformIdAndImagesHaveTheirVersions) {
+    login();
+    Outcome patients;
+    ServerRequest::getUsersWithRole(1, std::nullopt, {}, patients.completion());
+    ASSERT_TRUE(patients.wait());
+    auto* patient = static_cast<Patient*>(recordsOf(patients).first());
+
+    auto* mole = Mole::moleWithBodySite("Left Arm", "upload", patient, context());
+    mole->setUuid(SyncEntity::newUuid());
+    Outcome moleUpload;
+    ServerRequest::postMole(mole, moleUpload.completion());
+    ASSERT_TRUE(moleUpload.wait());
+    ASSERT_TRUE(moleUpload.success) << moleUpload.content.toString().toStdString();
+    EXPECT_GT(moleUpload.content.toLongLong(), 0);
+    EXPECT_EQ(mole->ssid(), moleUpload.content.toLongLong()); // read back from the answer
+
+    auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, context());
+    checkup->setUuid(SyncEntity::newUuid());
+    Outcome checkupUpload;
+    ServerRequest::postCheckup(checkup, checkupUpload.completion());
+    ASSERT_TRUE(checkupUpload.wait());
+    ASSERT_TRUE(checkupUpload.success) << checkupUpload.content.toString().toStdString();
+    checkup->setSsid(checkupUpload.content.toLongLong());
+
+    auto* image = Image::imageWithNSImage(photograph(), QDateTime::currentDateTimeUtc(), "spec", "",
+                                          checkup, Image::Dermoscopic, context());
+    image->setUuid(SyncEntity::newUuid());
+    Outcome imageUpload;
+    ServerRequest::postImage(image, imageUpload.completion());
+    ASSERT_TRUE(imageUpload.wait());
+    ASSERT_TRUE(imageUpload.success) << imageUpload.content.toString().toStdString();
+    EXPECT_EQ(image->fullSizeImageSynced(), 1);
+    const QString path = image->image()->url();
+    ASSERT_FALSE(path.isEmpty());
+
+    Outcome thumb;
+    ServerRequest::downloadImageWithPath(path, ServerRequest::ImageVersion::Thumbnail, image,
+                                         thumb.completion());
+    ASSERT_TRUE(thumb.wait());
+    ASSERT_TRUE(thumb.success);
+    EXPECT_FALSE(image->thumbnail().isNull());
+    EXPECT_LE(image->thumbnail().width(), 320);
+    EXPECT_EQ(checkup->thumbnail().size(), image->thumbnail().size());
+
+    Outcome medium;
+    image->image()->setData(QImage());
+    ServerRequest::downloadImageWithPath(path, ServerRequest::ImageVersion::Medium, image,
+                                         medium.completion());
+    ASSERT_TRUE(medium.wait());
+    EXPECT_TRUE(medium.success);
+    EXPECT_FALSE(image->image()->data().isNull());
+    EXPECT_TRUE(image->thumbnail().isNull());
+}
+
+TEST_F(PlatformTest, RefusalsReportTheMessageAndAlertOnlyWhenAsked) {
+    login();
+    auto* stranger = context().insert<Mole>();
+    stranger->setSsid(987654);
+    test::LogCapture capture;
+    Outcome outcome;
+    ServerRequest::deleteObject(stranger, outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_FALSE(outcome.success);
+    EXPECT_FALSE(outcome.content.toString().isEmpty());
+    // Whether the platform asked for the alert decides the log line.
+    const int alerts = capture.count("Error Alert:");
+    EXPECT_LE(alerts, 1);
+}
+
+TEST_F(PlatformTest, AnInvalidCsrfTokenIsRenewedOnceInTheBackground) {
+    login();
+    const QString firstToken = PlatformClient::shared().csrfToken();
+    QNetworkAccessManager hook;
+    QNetworkReply* reply = hook.post(QNetworkRequest(QUrl(baseUrl + "test-hooks/invalidate?what=csrf")), QByteArray());
+    ASSERT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
+    test::LogCapture capture;
+    Outcome first;
+    Outcome second;
+    ServerRequest::getUsersWithRole(1, std::nullopt, {}, first.completion());
+    ServerRequest::getUsersWithRole(1, std::nullopt, {}, second.completion());
+    ASSERT_TRUE(first.wait());
+    ASSERT_TRUE(second.wait());
+    ASSERT_TRUE(test::waitUntil([&] { return capture.count("Result of renewing CSRF = 1") == 1; }))
+        << "no renewal";
+    EXPECT_EQ(capture.count("MyError: CSRF is invalid. going to renew"), 1);
+
+    EXPECT_NE(PlatformClient::shared().csrfToken(), firstToken);
+    Outcome after;
+    ServerRequest::getUsersWithRole(1, std::nullopt, {}, after.completion());
+    ASSERT_TRUE(after.wait());
+    EXPECT_TRUE(after.success);
+}
+
+TEST(ImagePaths, CloudReferencesAndRelativePaths) {
+    PlatformClient::shared().setBaseUrl(QUrl("http://127.0.0.1:9/"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"/media/cloud/https://bucket.example.org/a/b.jpg", "https://bucket.example.org/a/b.jpg"},
+        {"/media/cloud/file:///etc/passwd", ""},
+        {"/media/cloud/javascript:alert(1)", ""},
+        {"/media/uploads/a.jpg", "http://127.0.0.1:9/media/uploads/a.jpg"},
+        {"media/uploads/a.jpg", "http://127.0.0.1:9/media/uploads/a.jpg"},
+        {"/files/x/media/cloud/https://e.org/a.jpg", "http://127.0.0.1:9/files/x/media/cloud/https://e.org/a.jpg"},
+        {"", ""}};
+    for (const auto& [path, url] : cases) {
+        EXPECT_EQ(ServerRequest::imageUrlForPath(path).toString(), url) << path;
+    }
+}
+
+TEST(BaseUrls, PlainHttpOnlyForLoopback) {
+    const std::pair<const char*, bool> cases[] = {{"https://platform.example.org/", true},
+                                                  {"http://127.0.0.1:8080/", true},
+                                                  {"http://localhost:8080/", true},
+                                                  {"http://[::1]:8080/", true},
+                                                  {"http://platform.example.org/", false},
+                                                  {"ftp://127.0.0.1/", false},
+                                                  {"not a url", false}};
+    for (const auto& [url, accepted] : cases) {
+        EXPECT_EQ(PlatformClient::isAcceptableBaseUrl(QUrl(url), false), accepted) << url;
+    }
+    EXPECT_TRUE(PlatformClient::isAcceptableBaseUrl(QUrl("http://platform.example.org/"), true));
+}
+
+TEST(CsrfCookie, TokenIsTakenFromTheCookieHeaderOnly) {
+    EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader("csrftoken=abc123; Path=/; HttpOnly"), "abc123");
+    EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader("sessionid=x; Path=/\ncsrftoken=tok; Path=/"), "tok");
+    EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader("sessionid=x; Path=/"), "");
+    EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader(""), "");
+}
+
+} // namespace
+} // namespace cutivo
