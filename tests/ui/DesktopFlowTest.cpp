@@ -1,4 +1,5 @@
 // The window's screens from a first start through login, logout and quitting.
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,6 +176,16 @@ TEST_F(DesktopFlowTest, QuitAlertOffersQuitAnywayAndCancel) {
     }
     AlertAnswerer cancel("Cancel");
     EXPECT_FALSE(window().confirmQuitAfterFailedSave("disk full"));
+}
+
+TEST_F(DesktopFlowTest, BecomingActiveReachesTheApplicationOnlyAfterStartUp) {
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(desktop->app().isAuthenticating()) << "ignored while the start-up screen shows";
+    startUp();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(desktop->app().isAuthenticating());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(desktop->app().isAuthenticating());
 }
 
 TEST_F(DesktopFlowTest, ClosingWithNothingUnsavedQuits) {
