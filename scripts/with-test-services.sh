@@ -53,9 +53,18 @@ start_avahi() {
 
 start_avahi
 
-inner='echo -n cutivo-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"'
+# The keyring is unlocked and its Secret Service name owned before the command runs; otherwise
+# the bus would start a second daemon that asks for a password. The session bus is started
+# outside the X server, so no keyring prompt can ever open.
+inner='echo -n cutivo-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+for _ in $(seq 1 100); do
+  dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
+  sleep 0.1
+done
+exec "$@"'
 if command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- bash -c "$inner" bash "$@"
+  dbus-run-session -- bash -c "$inner" bash xvfb-run -a -s '-screen 0 1600x1000x24' "$@"
 else
   dbus-run-session -- bash -c "$inner" bash "$@"
 fi

@@ -161,7 +161,7 @@ void AppDelegateMac::handleInitialLaunchViewAfterSetup() {
     emit firstScreenShown(screen);
 }
 
-Doctor* AppDelegateMac::currentDoctor() {
+Doctor* AppDelegateMac::currentDoctor(bool fetchWhenMissing) {
     if (doctor_ != nullptr && !doctor_->isDeleted()) {
         return doctor_;
     }
@@ -175,7 +175,7 @@ Doctor* AppDelegateMac::currentDoctor() {
         setCurrentDoctor(static_cast<Doctor*>(user));
         return doctor_;
     }
-    if (services_.fetchCurrentUser) {
+    if (fetchWhenMissing && services_.fetchCurrentUser) {
         services_.fetchCurrentUser(username);
     }
     return nullptr;

@@ -50,7 +50,9 @@ public:
     std::optional<QString> deviceRandomData();
     bool saveAction();
 
-    Doctor* currentDoctor();
+    // The signed-in doctor; when its record is not stored, the platform fetch is started
+    // (unless `fetchWhenMissing` is false) and none is returned for now.
+    Doctor* currentDoctor(bool fetchWhenMissing = true);
     void setCurrentDoctor(Doctor* doctor);
     Patient* currentPatient() const { return patient_; }
     void setCurrentPatient(Patient* patient) { patient_ = patient; }

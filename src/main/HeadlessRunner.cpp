@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "core/KeychainCredentials.h"
 #include "log/Log.h"
+#include "sync/UploadPass.h"
 #include "model/CoreDataFetches.h"
 #include "model/entities/Doctor.h"
 #include "model/entities/Patient.h"
@@ -33,7 +35,76 @@ void HeadlessRunner::afterFirstScreen(FirstScreen screen) {
     case Mode::Run:
         app_.applicationDidBecomeActive();
         break;
+    case Mode::Login:
+        login();
+        break;
+    case Mode::SyncOnce:
+        syncOnce();
+        break;
     }
+}
+
+void HeadlessRunner::setLogin(const QString& email, const QString& password) {
+    email_ = email;
+    password_ = password;
+}
+
+// As the login screen: the platform with trimmed values, else the offline login as typed.
+void HeadlessRunner::login() {
+    if (!app_.services().authenticate) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    app_.services().authenticate(email_.trimmed(), password_.trimmed(), [this](bool success, const QVariant& content) {
+        if (success) {
+            out_ << "login: signed in to the platform" << Qt::endl;
+            QCoreApplication::exit(0);
+        } else if (KeychainCredentials::offlineAuthenticationUserName(email_, password_)) {
+            out_ << "login: signed in offline" << Qt::endl;
+            QCoreApplication::exit(0);
+        } else {
+            out_ << "login failed: " << content.toString() << Qt::endl;
+            QCoreApplication::exit(1);
+        }
+    });
+}
+
+// Signs in with the stored login, runs one upload pass and waits for its answers.
+void HeadlessRunner::syncOnce() {
+    const QString username = KeychainCredentials::getUsernameFromKeychain();
+    const QString password = KeychainCredentials::getPasswordFromKeychain();
+    if (username.isEmpty() || password.isEmpty() || !app_.services().authenticate) {
+        finishSync(false, QStringLiteral("no stored login"));
+        return;
+    }
+    app_.services().authenticate(username, password, [this](bool success, const QVariant& content) {
+        if (!success) {
+            finishSync(false, content.toString());
+            return;
+        }
+        UploadPass& pass = UploadPass::shared();
+        connect(&pass, &UploadPass::recordAnswered, this, [this, &pass] {
+            ++uploads_;
+            if (pass.inFlight() == 0) {
+                finishSync(true, {});
+            }
+        });
+        pass.syncEntities();
+        if (pass.inFlight() == 0) {
+            finishSync(true, {});
+        }
+    });
+}
+
+void HeadlessRunner::finishSync(bool loggedIn, const QString& message) {
+    disconnect(&UploadPass::shared(), nullptr, this, nullptr);
+    if (!loggedIn) {
+        out_ << "sync failed: " << message << Qt::endl;
+        QCoreApplication::exit(1);
+        return;
+    }
+    out_ << "sync: signed in; " << uploads_ << " records answered" << Qt::endl;
+    QCoreApplication::exit(0);
 }
 
 void HeadlessRunner::listPatients() {

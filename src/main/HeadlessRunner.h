@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "app/AppDelegateMac.h"
+#include "app/AppWiring.h"
 #include "app/HeadlessWindow.h"
 
 namespace cutivo {
@@ -13,20 +14,31 @@ namespace cutivo {
 class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Run, PrintFirstScreen, ListPatients };
+    enum class Mode { Run, PrintFirstScreen, ListPatients, Login, SyncOnce };
 
     HeadlessRunner(Mode mode, AppDelegateMac::Options options, QTextStream& out);
     void start();
+    // Credentials for the login mode.
+    void setLogin(const QString& email, const QString& password);
     AppDelegateMac& app() { return app_; }
 
 private:
     void afterFirstScreen(FirstScreen screen);
     void listPatients();
+    void login();
+    void syncOnce();
+    void finishSync(bool loggedIn, const QString& message);
+
+    QString email_;
+    QString password_;
+    int uploads_ = 0;
+    int uploadFailures_ = 0;
 
     Mode mode_;
     QTextStream& out_;
     HeadlessWindow window_;
     AppDelegateMac app_;
+    AppWiring wiring_{app_};
 };
 
 } // namespace cutivo

@@ -36,9 +36,14 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool h
 }
 
 int runHeadless(QCoreApplication& app, cutivo::HeadlessRunner::Mode mode,
-                cutivo::AppDelegateMac::Options options) {
+                cutivo::AppDelegateMac::Options options, const QString& loginEmail) {
     QTextStream out(stdout);
     cutivo::HeadlessRunner runner(mode, std::move(options), out);
+    if (mode == cutivo::HeadlessRunner::Mode::Login) {
+        // The password comes on standard input, never on the command line.
+        QTextStream in(stdin);
+        runner.setLogin(loginEmail, in.readLine());
+    }
     runner.start();
     const int code = app.exec();
     if (mode == cutivo::HeadlessRunner::Mode::Run && !runner.app().applicationShouldTerminate()) {
@@ -77,7 +82,15 @@ int main(int argc, char** argv) {
         QStringLiteral("Print login, download or main, and exit."));
     const QCommandLineOption listPatients(QStringLiteral("list-patients"),
                                           QStringLiteral("Print the doctor's patients, and exit."));
-    parser.addOptions({headless, dataDir, baseUrl, printFirstScreen, listPatients});
+    const QCommandLineOption login(QStringLiteral("login"),
+                                   QStringLiteral("Sign in as EMAIL (password on standard input)."),
+                                   QStringLiteral("EMAIL"));
+    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
+                                           QStringLiteral("Read the password from standard input."));
+    const QCommandLineOption syncOnce(QStringLiteral("sync-once"),
+                                      QStringLiteral("Sign in with the stored login, sync once, and exit."));
+    parser.addOptions({headless, dataDir, baseUrl, printFirstScreen, listPatients, login,
+                       passwordStdin, syncOnce});
     parser.process(*app);
 
     if (parser.isSet(baseUrl)) {
@@ -87,11 +100,18 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, quitOnSignal);
     int code = 0;
     if (headlessRun) {
-        const auto mode = parser.isSet(printFirstScreen)
-                              ? cutivo::HeadlessRunner::Mode::PrintFirstScreen
-                          : parser.isSet(listPatients) ? cutivo::HeadlessRunner::Mode::ListPatients
-                                                       : cutivo::HeadlessRunner::Mode::Run;
-        code = runHeadless(*app, mode, {parser.value(dataDir), {}});
+        using Mode = cutivo::HeadlessRunner::Mode;
+        Mode mode = Mode::Run;
+        if (parser.isSet(printFirstScreen)) {
+            mode = Mode::PrintFirstScreen;
+        } else if (parser.isSet(listPatients)) {
+            mode = Mode::ListPatients;
+        } else if (parser.isSet(login) && parser.isSet(passwordStdin)) {
+            mode = Mode::Login;
+        } else if (parser.isSet(syncOnce)) {
+            mode = Mode::SyncOnce;
+        }
+        code = runHeadless(*app, mode, {parser.value(dataDir), {}}, parser.value(login));
     } else {
         code = runWindow(*app, {parser.value(dataDir), {}});
     }

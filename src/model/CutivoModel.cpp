@@ -29,7 +29,7 @@ void declareSyncEntity(ModelBuilder& b) {
     b.abstractEntity("SyncEntity")
         .integer("ssid", -1)
         .text("uuid")
-        .integer("synced", 0)
+        .integer("synced", -1)
         .integer("offlineSynced", 0)
         .boolean("objectDeleted", false)
         .date("lastModified")

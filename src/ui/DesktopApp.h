@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "app/AppDelegateMac.h"
+#include "app/AppWiring.h"
 #include "ui/DesktopWindow.h"
 #include "ui/UiServices.h"
 
@@ -26,6 +27,7 @@ private:
     UiServices uiServices_;
     DesktopWindow window_;
     AppDelegateMac app_;
+    AppWiring wiring_{app_};
 };
 
 } // namespace cutivo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "sync/ServerRequest.h"
+
+namespace cutivo {
+
+class SyncEntity;
+
+// The upload pass: selects every due record in parent-before-child order and sends it; the
+// answers move each record to synced or back to due. Deletions travel the same way.
+class UploadPass : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRetryMs = 5000;
+
+    static UploadPass& shared();
+
+    // One pass; when not logged in, one retry is scheduled after five seconds.
+    void syncEntities();
+    // Uploads (or deletes) one record now.
+    void syncEntity(ManagedObject* record, ServerRequest::Completion completion = {});
+    void handleSyncResponse(ManagedObject* record, bool success, const QVariant& content);
+    void handleDeleteResponse(ManagedObject* record, bool success, const QVariant& content);
+    static void propagateDeletion(ManagedObject* record);
+
+    // Runs after each pass (the phone-sync pass).
+    void setAfterPass(std::function<void()> afterPass) { afterPass_ = std::move(afterPass); }
+    // Requests of the pass that have not been answered yet.
+    int inFlight() const { return inFlight_; }
+    bool hasPendingRetry() const { return retry_.isActive(); }
+
+signals:
+    void recordAnswered();
+
+private:
+    UploadPass();
+    QList<ManagedObject*> dueRecords();
+    void reauthenticateInBackground();
+
+    QTimer retry_;
+    std::function<void()> afterPass_;
+    int inFlight_ = 0;
+    bool reauthenticating_ = false;
+};
+
+} // namespace cutivo
