@@ -13,6 +13,7 @@
 #include "model/store/ManagedObjectContext.h"
 #include "sync/ErrorAlert.h"
 #include "sync/PlatformClient.h"
+#include "sync/PulledRecords.h"
 #include "sync/SyncSession.h"
 
 namespace cutivo {
@@ -59,17 +60,20 @@ void HandleServerRequest::handlePullResult(const PlatformAnswer& answer, const C
         failWithAnswer(answer, completion);
         return;
     }
-    QList<ManagedObject*> records;
-    for (ManagedObject* record : answer.records) {
-        if (record != nullptr) {
-            records.append(record);
+    PulledRecords pulled;
+    for (qsizetype i = 0; i < answer.records.size(); ++i) {
+        if (answer.records.at(i) != nullptr) {
+            pulled.records.append(answer.records.at(i));
+            pulled.rawRecords.append(answer.rawRecords.at(i).toObject());
         }
     }
-    if (records.isEmpty()) {
-        completion(true, ServerRequest::noObjectRetrieved());
+    const QVariant content = pulled.records.isEmpty() ? QVariant(ServerRequest::noObjectRetrieved())
+                                                      : QVariant::fromValue(pulled.records);
+    if (const auto* withRaw = completion.target<PulledRecordsCompletion>()) {
+        withRaw->pulled(true, content, pulled);
         return;
     }
-    completion(true, QVariant::fromValue(records));
+    completion(true, content);
 }
 
 void HandleServerRequest::authenticatingWithEmailHandleSuccess(const PlatformAnswer& answer,

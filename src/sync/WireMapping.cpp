@@ -251,10 +251,23 @@ ManagedObject* WireMapping::applyResponse(ManagedObjectContext& context, const Q
     request.limit = 1;
     const auto found = context.fetch(request);
     ManagedObject* object = found.isEmpty() ? context.insertNewObject(entity) : found.first();
-    if (object != nullptr) {
+    if (object != nullptr && (found.isEmpty() || !keepsLocalChanges(*object, record))) {
         applyValues(*object, record);
     }
     return object;
+}
+
+bool WireMapping::keepsLocalChanges(const ManagedObject& stored, const QJsonObject& record) {
+    if (!stored.hasAttribute(QStringLiteral("synced")) || !stored.hasAttribute(QStringLiteral("lastModified"))) {
+        return false;
+    }
+    const qint64 synced = stored.integerValue(QStringLiteral("synced"), -1);
+    if (synced != 0 && synced != 2) {
+        return false;
+    }
+    const QDateTime local = stored.dateValue(QStringLiteral("lastModified"));
+    const QDateTime received = readDate(record.value(QStringLiteral("last_modified")));
+    return local.isValid() && received.isValid() && local > received;
 }
 
 QHash<QString, QString> WireMapping::responseMappingDictionary() {

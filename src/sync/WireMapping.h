@@ -38,9 +38,13 @@ public:
     // The record as sent: mapped attributes with values, dates as ISO 8601 UTC with "Z".
     static QJsonObject requestJson(const ManagedObject& object);
     // Finds the stored record with the received identification values, or creates one, and
-    // writes every received mapped key into it. Keys absent from the record are left alone.
+    // writes every received mapped key into it unless it keeps its local changes. Keys absent
+    // from the record are left alone.
     static ManagedObject* applyResponse(ManagedObjectContext& context, const QString& entity,
                                         const QJsonObject& record);
+    // A stored record whose local changes are not uploaded yet (synced 0 or 2) and are later
+    // than the received "last_modified" keeps its values; a pull leaves it due.
+    static bool keepsLocalChanges(const ManagedObject& stored, const QJsonObject& record);
     // Writes the received mapped keys into a given record (read-back of an upload).
     static void applyValues(ManagedObject& object, const QJsonObject& record);
     // The received-key table of Patient as JSON key -> attribute.

@@ -1,0 +1,275 @@
+#include "sync/InitialDownload.h"
+
+#include <QPointer>
+
+#include "log/Log.h"
+#include "model/CoreDataFetches.h"
+#include "model/CoreDataUtil.h"
+#include "model/entities/BodyPartImage.h"
+#include "model/entities/Checkup.h"
+#include "model/entities/Doctor.h"
+#include "model/entities/Image.h"
+#include "model/entities/JPGImageData.h"
+#include "model/entities/Mole.h"
+#include "model/entities/Patient.h"
+#include "model/store/ManagedObjectContext.h"
+#include "sync/PullSync.h"
+#include "sync/ServerRequest.h"
+#include "sync/SyncSession.h"
+
+namespace cutivo {
+
+namespace {
+
+constexpr int kAnyPermission = 2;
+
+QString patientName(Patient* patient) {
+    return patient != nullptr ? patient->name() : QString();
+}
+
+// The stored full-size picture becomes the thumbnail's source.
+void finishFullSize(ManagedObject* picture) {
+    if (auto* image = dynamic_cast<Image*>(picture)) {
+        image->createThumbnail();
+        image->setFullSizeImageSynced(1);
+        if (Checkup* checkup = image->checkup();
+            checkup != nullptr && checkup->thumbnail().isNull()) {
+            checkup->setValue(QStringLiteral("thumbnail"), image->thumbnail());
+        }
+    } else if (auto* photograph = dynamic_cast<BodyPartImage*>(picture)) {
+        photograph->createThumbnail();
+        photograph->setFullSizeImageSynced(1);
+    }
+    CoreDataUtil::saveContext(*picture->context());
+}
+
+QString fullSizePath(const ManagedObject* picture) {
+    const ManagedObject* bytes = picture->object(QStringLiteral("image"));
+    return bytes != nullptr ? bytes->value(QStringLiteral("url")).toString() : QString();
+}
+
+} // namespace
+
+InitialDownload::InitialDownload(SyncSession& session, SelectPatient selectPatient, QObject* parent)
+    : QObject(parent)
+    , session_(session)
+    , selectPatient_(std::move(selectPatient)) {}
+
+QString InitialDownload::subtitleForPhase(Phase phase) {
+    switch (phase) {
+    case Phase::Patients:
+        return QStringLiteral("Downloading Patients...");
+    case Phase::PatientData:
+        return QStringLiteral("Downloading Patient Data...");
+    case Phase::Images:
+        return QStringLiteral("Downloading Patient Images...");
+    case Phase::BodyPartImages:
+        return QStringLiteral("Downloading Patient Body Part Images...");
+    case Phase::Idle:
+    case Phase::Finished:
+        break;
+    }
+    return {};
+}
+
+void InitialDownload::start() {
+    if (running_ || shouldStop_ || (phase_ != Phase::Idle && phase_ != Phase::Patients)) {
+        return;
+    }
+    running_ = true;
+    pullPatients();
+}
+
+void InitialDownload::stop() {
+    if (shouldStop_) {
+        return;
+    }
+    shouldStop_ = true;
+    running_ = false;
+    emit finished(true);
+}
+
+void InitialDownload::setPhase(Phase phase) {
+    phase_ = phase;
+    emit phaseChanged(phase, subtitleForPhase(phase));
+}
+
+void InitialDownload::setDetail(const QString& format, int index, Patient* patient) {
+    detail_ = format.arg(index).arg(patientList_.size()).arg(patientName(patient));
+    emit detailChanged(detail_);
+}
+
+void InitialDownload::advanceProgress() {
+    progressValue_ = std::min(progressValue_ + 1, progressMaximum_);
+    emit progressChanged(progressValue_);
+}
+
+void InitialDownload::select(Patient* patient) {
+    if (selectPatient_) {
+        selectPatient_(patient);
+    }
+}
+
+void InitialDownload::fail(const QString& message) {
+    running_ = false;
+    emit failed(message);
+}
+
+void InitialDownload::finish() {
+    running_ = false;
+    select(nullptr);
+    setPhase(Phase::Finished);
+    emit finished(false);
+}
+
+void InitialDownload::pullPatients() {
+    setPhase(Phase::Patients);
+    QPointer<InitialDownload> self(this);
+    PullSync::getFromServerUsersWithRole(
+        PullSync::kPatientRole, [self](bool ok, const QVariant& content) {
+            if (self == nullptr || self->shouldStop_) {
+                return;
+            }
+            if (!ok) {
+                self->fail(content.toString());
+                return;
+            }
+            ManagedObjectContext* context = self->session_.context();
+            self->patientList_ = context != nullptr
+                                     ? CoreDataFetches::fetchPatientsFromCoreData(
+                                           *context, self->session_.currentDoctor(), kAnyPermission)
+                                     : QList<Patient*>{};
+            self->progressMaximum_ = 3 * static_cast<int>(self->patientList_.size());
+            self->progressValue_ = 0;
+            emit self->progressRangeChanged(0, self->progressMaximum_);
+            emit self->progressChanged(0);
+            self->stopAvailable_ = true;
+            emit self->stopAvailableChanged(true);
+            self->setPhase(Phase::PatientData);
+            self->pullPatientData(0);
+        });
+}
+
+void InitialDownload::pullPatientData(int index) {
+    if (shouldStop_) {
+        return;
+    }
+    if (index >= patientList_.size()) {
+        setPhase(Phase::Images);
+        downloadPatientImages(0);
+        return;
+    }
+    Patient* patient = patientList_.at(index);
+    select(patient);
+    setDetail(QStringLiteral("%1/%2 Patient Downloaded\nRetrieving info for %3"), index, patient);
+    QPointer<InitialDownload> self(this);
+    PullSync::getFromServerMolesForPatient(patient, [self, patient, index](bool, const QVariant&) {
+        if (self == nullptr || self->shouldStop_) {
+            return;
+        }
+        LOG_INFO("DONE: {}", patient->name().toStdString());
+        self->select(nullptr);
+        self->advanceProgress();
+        self->pullPatientData(index + 1);
+    });
+}
+
+void InitialDownload::downloadPatientImages(int patientIndex) {
+    if (shouldStop_) {
+        return;
+    }
+    if (patientIndex >= patientList_.size()) {
+        setPhase(Phase::BodyPartImages);
+        pullBodyPartImages(0);
+        return;
+    }
+    Patient* patient = patientList_.at(patientIndex);
+    advanceProgress();
+    select(patient);
+    setDetail(QStringLiteral("%1/%2 Patient's Images Downloaded\nRetrieving info for %3"),
+              patientIndex, patient);
+    QList<ManagedObject*> pictures;
+    for (Mole* mole : CoreDataFetches::fetchMolesFromCoreData(*session_.context(), patient)) {
+        for (Image* image : mole->imagesWithAllTypes()) {
+            pictures.append(image);
+        }
+    }
+    QPointer<InitialDownload> self(this);
+    downloadNextPicture(pictures, 0, [self, patientIndex] {
+        if (self != nullptr) {
+            self->downloadPatientImages(patientIndex + 1);
+        }
+    });
+}
+
+void InitialDownload::downloadNextPicture(QList<ManagedObject*> pictures, int index,
+                                          std::function<void()> done) {
+    if (shouldStop_) {
+        return;
+    }
+    if (index >= pictures.size()) {
+        done();
+        return;
+    }
+    ManagedObject* picture = pictures.at(index);
+    const QString path = fullSizePath(picture);
+    if (picture->integerValue(QStringLiteral("fullSizeImageSynced")) == 1 || path.isEmpty()) {
+        if (!path.isEmpty()) {
+            LOG_INFO("Downloaded full size already");
+        }
+        downloadNextPicture(std::move(pictures), index + 1, std::move(done));
+        return;
+    }
+    QPointer<InitialDownload> self(this);
+    ServerRequest::downloadImageWithPath(
+        path, ServerRequest::ImageVersion::Full, picture,
+        [self, pictures, index, picture, done](bool ok, const QVariant&) {
+            if (self == nullptr || self->shouldStop_) {
+                return;
+            }
+            if (ok) {
+                finishFullSize(picture);
+            }
+            self->downloadNextPicture(pictures, index + 1, done);
+        });
+}
+
+void InitialDownload::pullBodyPartImages(int patientIndex) {
+    if (shouldStop_) {
+        return;
+    }
+    if (patientIndex >= patientList_.size()) {
+        finish();
+        return;
+    }
+    Patient* patient = patientList_.at(patientIndex);
+    advanceProgress();
+    select(patient);
+    setDetail(QStringLiteral("%1/%2 Patient Data Downloaded\nRetrieving info for %3"), patientIndex,
+              patient);
+    QPointer<InitialDownload> self(this);
+    PullSync::getFromServerBodyPartImagesForPatient(
+        patient, [self, patient, patientIndex](bool ok, const QVariant&) {
+            if (self == nullptr || self->shouldStop_) {
+                return;
+            }
+            if (!ok) {
+                LOG_ERROR("getFromServerBodyPartImagesForPatient did not return success");
+                self->fail(
+                    QStringLiteral("getFromServerBodyPartImagesForPatient did not return success"));
+                return;
+            }
+            QList<ManagedObject*> photographs;
+            for (BodyPartImage* photograph :
+                 CoreDataFetches::fetchBodyPartImages(*self->session_.context(), patient)) {
+                photographs.append(photograph);
+            }
+            self->downloadNextPicture(photographs, 0, [self, patientIndex] {
+                if (self != nullptr) {
+                    self->pullBodyPartImages(patientIndex + 1);
+                }
+            });
+        });
+}
+
+} // namespace cutivo

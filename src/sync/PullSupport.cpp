@@ -1,0 +1,113 @@
+#include "sync/PullSupport.h"
+
+#include "core/ServerDates.h"
+#include "log/Log.h"
+#include "model/CoreDataUtil.h"
+#include "model/entities/Doctor.h"
+#include "model/entities/Patient.h"
+#include "model/store/ManagedObjectContext.h"
+#include "sync/ServerRequest.h"
+#include "sync/SyncSession.h"
+#include "sync/WireMapping.h"
+
+namespace cutivo::pull {
+
+ManagedObjectContext* context() {
+    SyncSession* session = ServerRequest::session();
+    return session != nullptr ? session->context() : nullptr;
+}
+
+Doctor* currentDoctor() {
+    SyncSession* session = ServerRequest::session();
+    return session != nullptr ? session->currentDoctor() : nullptr;
+}
+
+Patient* currentPatient() {
+    SyncSession* session = ServerRequest::session();
+    return session != nullptr ? session->currentPatient() : nullptr;
+}
+
+QDateTime now() {
+    return QDateTime::currentDateTimeUtc();
+}
+
+QDateTime timeOf(const ManagedObject* owner, const QString& attribute) {
+    const QDateTime time = owner != nullptr && owner->hasAttribute(attribute)
+                               ? owner->dateValue(attribute)
+                               : QDateTime();
+    return time.isValid() ? time : ServerDates::referenceDate();
+}
+
+void setTime(ManagedObject* owner, const QString& attribute, const QDateTime& time) {
+    if (owner != nullptr && owner->hasAttribute(attribute)) {
+        owner->setValue(attribute, time);
+    }
+}
+
+std::optional<qint64> rawId(const QJsonObject& raw, const char* key) {
+    const QJsonValue value = raw.value(QLatin1String(key));
+    if (value.isNull() || value.isUndefined()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 id = value.toVariant().toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+QString rawText(const QJsonObject& raw, const char* key) {
+    const QJsonValue value = raw.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QString();
+}
+
+ManagedObject* stored(const QString& entity, std::optional<qint64> ssid) {
+    ManagedObjectContext* store = context();
+    if (store == nullptr || !ssid || *ssid == -1) {
+        return nullptr;
+    }
+    for (ManagedObject* record : CoreDataUtil::managedObjectsWithType(*store, entity, *ssid)) {
+        if (!record->isDeleted()) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+bool accepts(const ManagedObject* record, const QJsonObject& raw) {
+    if (record == nullptr) {
+        return false;
+    }
+    if (WireMapping::keepsLocalChanges(*record, raw)) {
+        LOG_INFO("Keeping the local changes of {} {}; it stays due for upload",
+                 record->entityName().toStdString(),
+                 record->integerValue(QStringLiteral("ssid"), -1));
+        return false;
+    }
+    return true;
+}
+
+void markSynced(ManagedObject* record, bool offline) {
+    record->setValue(QStringLiteral("synced"), 1);
+    if (offline) {
+        record->setValue(QStringLiteral("offlineSynced"), 1);
+    }
+}
+
+void save() {
+    if (ManagedObjectContext* store = context()) {
+        CoreDataUtil::saveContext(*store);
+    }
+}
+
+std::shared_ptr<Join> Join::open(std::function<void()> done) {
+    return std::shared_ptr<Join>(new Join(std::move(done)));
+}
+
+void Join::leave() {
+    if (--members_ == 0 && done_) {
+        auto done = std::move(done_);
+        done_ = nullptr;
+        done();
+    }
+}
+
+} // namespace cutivo::pull

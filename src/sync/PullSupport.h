@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace cutivo {
+
+class Doctor;
+class ManagedObject;
+class ManagedObjectContext;
+class Patient;
+
+// Small pieces shared by the pull operations.
+namespace pull {
+
+ManagedObjectContext* context();
+Doctor* currentDoctor();
+Patient* currentPatient();
+// The local clock, which the last-sync times record.
+QDateTime now();
+
+// A last-sync time; the reference date when unset.
+QDateTime timeOf(const ManagedObject* owner, const QString& attribute);
+void setTime(ManagedObject* owner, const QString& attribute, const QDateTime& time);
+
+// A raw key's platform id; a null or missing value is absent.
+std::optional<qint64> rawId(const QJsonObject& raw, const char* key);
+// A raw key's non-empty text, or an empty text.
+QString rawText(const QJsonObject& raw, const char* key);
+// The stored record of an entity with a platform id.
+ManagedObject* stored(const QString& entity, std::optional<qint64> ssid);
+
+// False when the stored record keeps unsent local changes; such a record stays due.
+bool accepts(const ManagedObject* record, const QJsonObject& raw);
+void markSynced(ManagedObject* record, bool offline);
+void save();
+
+// A counting group: `done` runs once, when every entered member and the opener have left.
+class Join {
+public:
+    static std::shared_ptr<Join> open(std::function<void()> done);
+    void enter() { ++members_; }
+    void leave();
+
+private:
+    explicit Join(std::function<void()> done)
+        : done_(std::move(done)) {}
+    int members_ = 1; // the opener
+    std::function<void()> done_;
+};
+
+} // namespace pull
+} // namespace cutivo
