@@ -1,0 +1,188 @@
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "../sync/PlatformFixture.h"
+#include "model/entities/Checkup.h"
+#include "model/entities/Diagnosis.h"
+#include "model/entities/Image.h"
+#include "model/entities/Mole.h"
+#include "model/entities/Permission.h"
+#include "sync/ChangeTracker.h"
+#include "sync/UploadPass.h"
+
+namespace cutivo {
+namespace {
+
+using test::Outcome;
+using test::TestStore;
+
+// Change detection on a store without a platform.
+class ChangeDetection : public ::testing::Test {
+protected:
+    TestStore t;
+    void SetUp() override {
+        QObject::connect(&t.context(), &ManagedObjectContext::objectsDidChange,
+                         [](const ObjectsChange& change) { ChangeTracker::handleDataModelChange(change); });
+    }
+    Mole* syncedMole() {
+        auto* patient = Patient::patientWithEmail("p@x.org", "", t.context());
+        auto* mole = Mole::moleWithBodySite("Back", "m", patient, t.context());
+        t.context().processPendingChanges();
+        mole->setSsid(7);
+        mole->setPrimitiveValue("synced", 1);
+        mole->setPrimitiveValue("offlineSynced", 1);
+        mole->setBodySiteThumbnail(QImage(4, 4, QImage::Format_RGB32));
+        EXPECT_TRUE(t.context().save());
+        mole->setPrimitiveValue("synced", 1);
+        return mole;
+    }
+};
+
+TEST_F(ChangeDetection, InsertedRecordsGetIdentityAndTime) {
+    auto* mole = t.context().insert<Mole>();
+    t.context().processPendingChanges();
+    EXPECT_EQ(mole->uuid().size(), 36);
+    EXPECT_TRUE(mole->lastModified().isValid());
+    auto* pulled = t.context().insert<Mole>();
+    pulled->setSsid(99);
+    t.context().processPendingChanges();
+    EXPECT_EQ(pulled->synced(), 1);
+    EXPECT_TRUE(pulled->uuid().isEmpty());
+}
+
+TEST_F(ChangeDetection, WireEditsMakeARecordDueAndClearMoleCrops) {
+    Mole* mole = syncedMole();
+    const QDateTime before = mole->lastModified();
+    mole->setTag("renamed");
+    t.context().processPendingChanges();
+    EXPECT_EQ(mole->synced(), 0);
+    EXPECT_EQ(mole->offlineSynced(), 0);
+    EXPECT_TRUE(mole->bodySiteThumbnail().isNull());
+    EXPECT_GE(mole->lastModified(), before);
+}
+
+TEST_F(ChangeDetection, BookkeepingLinksAndUnmappedAttributesAreNotEdits) {
+    Mole* mole = syncedMole();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"synced alone", [&] { mole->setSynced(1); }},
+        {"relationship only", [&] { mole->setPatient(Patient::patientWithEmail("o@x.org", "", t.context())); }},
+        {"unmapped attribute", [&] { mole->setBodySiteImage(QImage(2, 2, QImage::Format_RGB32)); }},
+        {"platform id", [&] { mole->setSsid(8); }},
+    };
+    for (const auto& [name, edit] : cases) {
+        mole->setPrimitiveValue("synced", 1);
+        edit();
+        t.context().processPendingChanges();
+        EXPECT_EQ(mole->synced(), 1) << name;
+    }
+}
+
+TEST_F(ChangeDetection, OnlyARequestedDiagnosisCountsAsAnEdit) {
+    auto* checkup = t.context().insert<Checkup>();
+    checkup->setSsid(3);
+    t.context().processPendingChanges();
+    checkup->setPrimitiveValue("synced", 1);
+    checkup->setDiagnosisRequestStatus(2);
+    t.context().processPendingChanges();
+    EXPECT_EQ(checkup->synced(), 1);
+    checkup->setDiagnosisRequestStatus(1);
+    t.context().processPendingChanges();
+    EXPECT_EQ(checkup->synced(), 0);
+}
+
+// The upload pass against the reference platform.
+class UploadPassTest : public test::PlatformTest {
+protected:
+    Patient* patient = nullptr;
+
+    void SetUp() override {
+        test::PlatformTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        QObject::connect(&context(), &ManagedObjectContext::objectsDidChange,
+                         [](const ObjectsChange& change) { ChangeTracker::handleDataModelChange(change); });
+        login();
+        Outcome patients;
+        ServerRequest::getUsersWithRole(1, std::nullopt, {}, patients.completion());
+        ASSERT_TRUE(patients.wait());
+        for (ManagedObject* record : patients.content.value<QList<ManagedObject*>>()) {
+            auto* p = static_cast<Patient*>(record);
+            p->setPrimitiveValue("synced", 1);
+            if (p->permission == Permission::Own && patient == nullptr) {
+                patient = p;
+            }
+            p->addOrUpdatePermissionWithUserOwner(session->currentDoctor(),
+                                                  static_cast<int>(p->permission),
+                                                  session->currentDoctor());
+        }
+        ASSERT_NE(patient, nullptr);
+        ASSERT_TRUE(context().save());
+    }
+
+    void runPass() {
+        UploadPass::shared().syncEntities();
+        ASSERT_TRUE(test::waitUntil([] { return UploadPass::shared().inFlight() == 0; }));
+        context().processPendingChanges();
+    }
+
+    QSet<qint64> platformMoleIds() {
+        Outcome moles;
+        ServerRequest::getMolesForPatient(patient, {}, moles.completion());
+        EXPECT_TRUE(moles.wait());
+        QSet<qint64> ids;
+        for (ManagedObject* mole : moles.content.value<QList<ManagedObject*>>()) {
+            if (!mole->boolValue("objectDeleted")) {
+                ids.insert(mole->integerValue("ssid", -1));
+            }
+        }
+        return ids;
+    }
+};
+
+TEST_F(UploadPassTest, ParentsGoFirstAndChildrenFollowInTheNextPass) {
+    auto* mole = Mole::moleWithBodySite("Left Arm", "new", patient, context());
+    auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, context());
+    context().processPendingChanges();
+    runPass();
+    EXPECT_EQ(mole->synced(), 1);
+    EXPECT_GT(mole->ssid(), 0);
+    EXPECT_EQ(checkup->synced(), 0); // refused until its mole had an id
+    EXPECT_TRUE(platformMoleIds().contains(mole->ssid()));
+    runPass();
+    EXPECT_EQ(checkup->synced(), 1);
+    EXPECT_GT(checkup->ssid(), 0);
+}
+
+TEST_F(UploadPassTest, AnEditDuringTheFlightIsSentAgain) {
+    auto* mole = Mole::moleWithBodySite("Left Arm", "first", patient, context());
+    context().processPendingChanges();
+    UploadPass::shared().syncEntities();
+    ASSERT_EQ(mole->synced(), 2);
+    mole->setTag("second");
+    context().processPendingChanges();
+    ASSERT_TRUE(test::waitUntil([] { return UploadPass::shared().inFlight() == 0; }));
+    EXPECT_EQ(mole->synced(), 0);
+    runPass();
+    EXPECT_EQ(mole->synced(), 1);
+}
+
+TEST_F(UploadPassTest, DeletionsRoundTripAndPropagate) {
+    auto* mole = Mole::moleWithBodySite("Back", "to delete", patient, context());
+    context().processPendingChanges();
+    runPass();
+    const qint64 ssid = mole->ssid();
+    ASSERT_GT(ssid, 0);
+    auto* never = Mole::moleWithBodySite("Back", "never sent", patient, context());
+    never->setObjectDeleted(true);
+    mole->setObjectDeleted(true);
+    context().processPendingChanges();
+    EXPECT_EQ(mole->synced(), 0);
+    runPass();
+    EXPECT_TRUE(mole->isDeleted());
+    EXPECT_TRUE(never->isDeleted());
+    EXPECT_FALSE(platformMoleIds().contains(ssid));
+}
+
+} // namespace
+} // namespace cutivo
