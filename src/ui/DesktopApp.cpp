@@ -1,5 +1,8 @@
 #include "ui/DesktopApp.h"
 
+#include "sync/ErrorAlert.h"
+#include "ui/TextStyles.h"
+
 #include <QGuiApplication>
 
 namespace cutivo {
@@ -9,6 +12,8 @@ DesktopApp::DesktopApp(AppDelegateMac::Options options, QObject* parent)
     , window_(uiServices_)
     , app_(window_, std::move(options)) {
     window_.attach(app_);
+    // Platform refusals that ask to be shown appear as the error alert over the window.
+    ErrorAlert::setPresenter([this](const QString& message) { TextStyles::showErrorAlert(&window_, message); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
