@@ -8,6 +8,7 @@
 #include "PlatformFixture.h"
 #include "core/KeychainCredentials.h"
 #include "model/entities/Checkup.h"
+#include "model/entities/Diagnosis.h"
 #include "model/entities/Image.h"
 #include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
@@ -200,6 +201,89 @@ TEST_F(PlatformTest, AnInvalidCsrfTokenIsRenewedOnceInTheBackground) {
     ServerRequest::getUsersWithRole(1, std::nullopt, {}, after.completion());
     ASSERT_TRUE(after.wait());
     EXPECT_TRUE(after.success);
+}
+
+TEST_F(PlatformTest, DiagnosesTravelNestedAndComeBackFlat) {
+    login();
+    Outcome patients;
+    ServerRequest::getUsersWithRole(1, std::nullopt, {}, patients.completion());
+    ASSERT_TRUE(patients.wait());
+    auto* patient = static_cast<Patient*>(recordsOf(patients).first());
+    Outcome moles;
+    ServerRequest::getMolesForPatient(patient, {}, moles.completion());
+    ASSERT_TRUE(moles.wait());
+    Outcome checkups;
+    ServerRequest::getCheckupsForPatient(patient, {}, checkups.completion());
+    ASSERT_TRUE(checkups.wait());
+    ASSERT_TRUE(checkups.success);
+    auto* checkup = static_cast<Checkup*>(recordsOf(checkups).first());
+
+    auto* diagnosis = Diagnosis::onlineDiagnosisWithCheckup(checkup);
+    diagnosis->setUuid(SyncEntity::newUuid());
+    diagnosis->setStatusId(3);
+    diagnosis->setType(Diagnosis::TeleConsult);
+    diagnosis->setPrimaryDiagID(11);
+    diagnosis->setPrimaryDiagName("Seborrheic keratosis");
+    diagnosis->setNotes("Stable.");
+    Outcome upload;
+    ServerRequest::postDiagnosis(diagnosis, upload.completion());
+    ASSERT_TRUE(upload.wait());
+    ASSERT_TRUE(upload.success) << upload.content.toString().toStdString();
+    EXPECT_FALSE(diagnosis->reportHash().isEmpty());
+    const qint64 ssid = upload.content.toLongLong();
+    diagnosis->setSsid(ssid); // as the upload pass records it
+
+    Outcome pulled;
+    ServerRequest::getDiagnosesForPatient(patient, {}, pulled.completion());
+    ASSERT_TRUE(pulled.wait());
+    bool found = false;
+    for (ManagedObject* record : recordsOf(pulled)) {
+        if (record->integerValue("ssid", -1) == ssid) {
+            found = true;
+            EXPECT_EQ(record->textValue("primaryDiagName"), "Seborrheic keratosis");
+            EXPECT_EQ(record->integerValue("primaryDiagID"), 11);
+            EXPECT_EQ(record, diagnosis); // matched by ssid and uuid
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PlatformTest, SearchTemplatesAndConnections) {
+    login();
+    Outcome patients;
+    ServerRequest::getUsersWithRole(1, std::nullopt, {}, patients.completion());
+    ASSERT_TRUE(patients.wait());
+    const QString lastName = recordsOf(patients).first()->textValue("lastName");
+    ASSERT_FALSE(lastName.isEmpty());
+
+    Outcome search;
+    ServerRequest::searchForPatientWithKeyword(lastName, false, false, search.completion());
+    ASSERT_TRUE(search.wait());
+    EXPECT_TRUE(search.success);
+    EXPECT_FALSE(search.content.toList().isEmpty());
+    Outcome nothing;
+    ServerRequest::searchForPatientWithKeyword("zz-no-such-name", false, false, nothing.completion());
+    ASSERT_TRUE(nothing.wait());
+    EXPECT_TRUE(nothing.success);
+    EXPECT_TRUE(nothing.content.toList().isEmpty());
+
+    Outcome templates;
+    ServerRequest::getDiagnosisTemplatesWithCompletion(templates.completion());
+    ASSERT_TRUE(templates.wait());
+    ASSERT_TRUE(templates.success) << templates.content.toString().toStdString();
+    const auto stored = context().fetch(FetchRequest::all("DiagnosisTemplate"));
+    ASSERT_FALSE(stored.isEmpty());
+    for (ManagedObject* record : stored) {
+        EXPECT_EQ(record->object("doctor"), session->currentDoctor());
+    }
+
+    Outcome connections;
+    ServerRequest::getNetworkConnectionsAfterDate({}, connections.completion());
+    ASSERT_TRUE(connections.wait());
+    ASSERT_TRUE(connections.success);
+    const QVariantList entries = connections.content.toList();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.first().toMap().contains("doctor_b"));
 }
 
 TEST(ImagePaths, CloudReferencesAndRelativePaths) {
