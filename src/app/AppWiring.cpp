@@ -11,6 +11,7 @@
 #include "sync/ChangeTracker.h"
 #include "sync/HandleServerRequestMac.h"
 #include "sync/PlatformClient.h"
+#include "sync/PullSync.h"
 #include "sync/ServerRequest.h"
 #include "sync/SyncSession.h"
 #include "sync/UploadPass.h"
@@ -70,6 +71,9 @@ void AppWiring::installPlatform() {
     };
     services.logout = [](AppServices::Completion completion) {
         ServerRequest::logoutWithCompletion(std::move(completion));
+    };
+    services.refreshPatientList = [](AppServices::Completion completion) {
+        PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, std::move(completion));
     };
     services.fetchCurrentUser = [this](const QString&) {
         if (fetchingAccount_ || !ServerRequest::isLoggedIn()) {

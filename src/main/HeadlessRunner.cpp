@@ -4,6 +4,9 @@
 
 #include "core/KeychainCredentials.h"
 #include "log/Log.h"
+#include "sync/InitialDownload.h"
+#include "sync/PullSync.h"
+#include "sync/ServerRequest.h"
 #include "sync/UploadPass.h"
 #include "model/CoreDataFetches.h"
 #include "model/entities/Doctor.h"
@@ -18,6 +21,8 @@ HeadlessRunner::HeadlessRunner(Mode mode, AppDelegateMac::Options options, QText
     , app_(window_, std::move(options)) {
     connect(&app_, &AppDelegateMac::firstScreenShown, this, &HeadlessRunner::afterFirstScreen);
 }
+
+HeadlessRunner::~HeadlessRunner() = default;
 
 void HeadlessRunner::start() { app_.start(); }
 
@@ -82,6 +87,38 @@ void HeadlessRunner::syncOnce() {
             finishSync(false, content.toString());
             return;
         }
+        pullThenUpload();
+    });
+}
+
+// A store without the doctor's patients gets the initial download; otherwise the patient list
+// is pulled. The upload pass follows either way.
+void HeadlessRunner::pullThenUpload() {
+    ManagedObjectContext* context = app_.managedObjectContext();
+    Doctor* doctor = app_.currentDoctor(false);
+    const bool hasPatients =
+        context != nullptr && doctor != nullptr &&
+        !CoreDataFetches::fetchPatientsFromCoreData(*context, doctor, Permission::Any).isEmpty();
+    if (hasPatients) {
+        PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, [this](bool, const QVariant& content) {
+            pulled_ = content.value<QList<ManagedObject*>>().size();
+            upload();
+        });
+        return;
+    }
+    download_ = std::make_unique<InitialDownload>(
+        *ServerRequest::session(), [this](Patient* patient) { app_.setCurrentPatient(patient); });
+    connect(download_.get(), &InitialDownload::failed, this,
+            [this](const QString& message) { finishSync(false, message); });
+    connect(download_.get(), &InitialDownload::finished, this, [this](bool) {
+        pulled_ = static_cast<int>(download_->patientList().size());
+        upload();
+    });
+    download_->start();
+}
+
+void HeadlessRunner::upload() {
+    {
         UploadPass& pass = UploadPass::shared();
         connect(&pass, &UploadPass::recordAnswered, this, [this, &pass] {
             ++uploads_;
@@ -93,7 +130,7 @@ void HeadlessRunner::syncOnce() {
         if (pass.inFlight() == 0) {
             finishSync(true, {});
         }
-    });
+    }
 }
 
 void HeadlessRunner::finishSync(bool loggedIn, const QString& message) {
@@ -103,7 +140,8 @@ void HeadlessRunner::finishSync(bool loggedIn, const QString& message) {
         QCoreApplication::exit(1);
         return;
     }
-    out_ << "sync: signed in; " << uploads_ << " records answered" << Qt::endl;
+    out_ << "sync: signed in; " << pulled_ << " patients pulled; " << uploads_ << " uploads answered"
+         << Qt::endl;
     QCoreApplication::exit(0);
 }
 

@@ -2,12 +2,15 @@
 
 #include <QObject>
 #include <QTextStream>
+#include <memory>
 
 #include "app/AppDelegateMac.h"
 #include "app/AppWiring.h"
 #include "app/HeadlessWindow.h"
 
 namespace cutivo {
+
+class InitialDownload;
 
 // Runs the application spine without a window: start-up, the first-screen decision, and then
 // either one answer (--print-first-screen, --list-patients) or the event loop.
@@ -17,6 +20,7 @@ public:
     enum class Mode { Run, PrintFirstScreen, ListPatients, Login, SyncOnce };
 
     HeadlessRunner(Mode mode, AppDelegateMac::Options options, QTextStream& out);
+    ~HeadlessRunner() override;
     void start();
     // Credentials for the login mode.
     void setLogin(const QString& email, const QString& password);
@@ -27,11 +31,15 @@ private:
     void listPatients();
     void login();
     void syncOnce();
+    void pullThenUpload();
+    void upload();
     void finishSync(bool loggedIn, const QString& message);
 
     QString email_;
     QString password_;
     int uploads_ = 0;
+    int pulled_ = 0;
+    std::unique_ptr<InitialDownload> download_;
     int uploadFailures_ = 0;
 
     Mode mode_;
