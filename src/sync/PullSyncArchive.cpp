@@ -151,6 +151,13 @@ bool linkDiagnoses(const PulledRecords& pulled) {
         if (diagnosis == nullptr) {
             continue;
         }
+        if (checkup == nullptr && diagnosis->objectDeleted()) {
+            // Deleted with its checkup: removed below, nothing to pull again.
+            if (pull::accepts(diagnosis, raw)) {
+                diagnosis->setSynced(1);
+            }
+            continue;
+        }
         if (checkup == nullptr) {
             LOG_WARNING("in {}: the checkup does not exist for this diagnosis {}, so fetching from "
                         "the server",
@@ -175,6 +182,7 @@ void handleDiagnoses(Patient* patient, bool mayRepull, const PulledRecords& pull
                      const Completion& completion) {
     const bool missing = linkDiagnoses(pulled);
     LOG_INFO("fetched/updated {} diagnosis objects from server!", pulled.size());
+    PullSync::removeDeletedObjects(pulled.records);
     if (!missing) {
         pull::setTime(patient, QStringLiteral("diagnosisLastSync"), pull::now());
         pull::save();

@@ -1,0 +1,341 @@
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "../model/LogCapture.h"
+#include "PlatformFixture.h"
+#include "core/NotificationCenter.h"
+#include "core/NotificationNames.h"
+#include "core/ServerDates.h"
+#include "model/CoreDataFetches.h"
+#include "model/CoreDataUtil.h"
+#include "model/entities/BodyPartImage.h"
+#include "model/entities/Checkup.h"
+#include "model/entities/Diagnosis.h"
+#include "model/entities/Image.h"
+#include "model/entities/JPGImageData.h"
+#include "model/entities/Landmark.h"
+#include "model/entities/Mole.h"
+#include "model/entities/Permission.h"
+#include "sync/PullSync.h"
+#include "sync/WireMapping.h"
+
+namespace cutivo {
+namespace {
+
+using test::Outcome;
+using test::waitUntil;
+
+class PullSyncTest : public test::PlatformTest {
+protected:
+    QList<Patient*> pullPatients() {
+        Outcome outcome;
+        PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, outcome.completion());
+        EXPECT_TRUE(outcome.wait());
+        EXPECT_TRUE(outcome.success) << outcome.content.toString().toStdString();
+        return CoreDataFetches::fetchPatientsFromCoreData(context(), session->currentDoctor(), 2);
+    }
+
+    void pullMoles(Patient* patient) {
+        Outcome outcome;
+        PullSync::getFromServerMolesForPatient(patient, outcome.completion());
+        ASSERT_TRUE(outcome.wait());
+        ASSERT_TRUE(outcome.success) << outcome.content.toString().toStdString();
+        // The chain reports once, also after the thumbnails have arrived.
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(outcome.calls, 1);
+    }
+
+    // A patient of the doctor's own, with its archive pulled.
+    Patient* pulledPatient() {
+        const auto patients = pullPatients();
+        EXPECT_FALSE(patients.isEmpty());
+        if (patients.isEmpty()) {
+            return nullptr;
+        }
+        pullMoles(patients.first());
+        return patients.first();
+    }
+
+    template <typename T> QList<T*> all(const char* entity) {
+        return context().fetchAs<T>(FetchRequest::all(QString::fromLatin1(entity)));
+    }
+
+    // Thumbnail downloads still in flight would land in a store that is gone.
+    static bool waitForThumbnails(ManagedObjectContext& store) {
+        return waitUntil([&store] {
+            for (const char* entity : {"Image", "BodyPartImage"}) {
+                for (ManagedObject* picture :
+                     store.fetch(FetchRequest::all(QString::fromLatin1(entity)))) {
+                    const ManagedObject* bytes = picture->object("image");
+                    if (bytes != nullptr && !bytes->value("url").toString().isEmpty() &&
+                        !picture->boolValue("objectDeleted") &&
+                        picture->value("thumbnail").isNull()) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        });
+    }
+
+    void TearDown() override {
+        if (store != nullptr) {
+            EXPECT_TRUE(waitForThumbnails(context()));
+        }
+        PlatformTest::TearDown();
+    }
+};
+
+// Deletes records on the platform; its own platform keeps the other suites' demo data whole.
+class PullSyncDeletionTest : public PullSyncTest {};
+
+TEST_F(PullSyncTest, FirstPatientPullSendsTheReferenceDateAndStoresPermissions) {
+    login();
+    Doctor* doctor = session->currentDoctor();
+    ASSERT_NE(doctor, nullptr);
+    EXPECT_EQ(PullSync::lastSyncDateForEntity("Patient"), ServerDates::referenceDate());
+    // Times travel in whole seconds: let the demo records' second pass first.
+    waitUntil([] { return false; }, 1100);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    test::LogCapture log;
+    Log::setLevel(Log::Level::Debug);
+    const auto patients = pullPatients();
+    Log::setLevel(Log::Level::Info);
+
+    const std::string referenceParam =
+        "last_date = " +
+        ServerDates::stringDateTimeFromDate(ServerDates::referenceDate()).toStdString();
+    EXPECT_GE(log.count(referenceParam), 1);
+    EXPECT_EQ(log.count("fetched/updated 5 patient objects from server!"), 1);
+    ASSERT_EQ(patients.size(), 5);
+    EXPECT_GE(doctor->patientLastSync(), before);
+    for (Patient* patient : patients) {
+        EXPECT_EQ(patient->synced(), 1);
+        EXPECT_NE(patient->picture(), nullptr);
+        const auto grants = patient->syncEntityPerms();
+        ASSERT_EQ(grants.size(), 1) << patient->name().toStdString();
+        EXPECT_EQ(grants.first()->permUser(), doctor);
+        EXPECT_EQ(grants.first()->syncEntityType(), "Patient");
+    }
+
+    // The time moved: nothing new the second time, nothing duplicated.
+    Outcome again;
+    PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, again.completion());
+    ASSERT_TRUE(again.wait());
+    EXPECT_TRUE(again.success);
+    EXPECT_EQ(again.content.toString(), ServerRequest::noObjectRetrieved());
+    EXPECT_EQ(context().count(FetchRequest::all("Patient")), 5);
+    EXPECT_EQ(context().count(FetchRequest::all("Permission")), 5);
+}
+
+TEST_F(PullSyncTest, MolesChainStoresMolesCheckupsPicturesAndDiagnoses) {
+    login();
+    int feedLists = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(notification::kMoleboxRefresh), &observer,
+        [&](const Notification&) { ++feedLists; });
+    Patient* patient = pulledPatient();
+    ASSERT_NE(patient, nullptr);
+    EXPECT_EQ(feedLists, 1);
+    const auto moles = patient->moles();
+    ASSERT_EQ(moles.size(), 3);
+    for (Mole* mole : moles) {
+        EXPECT_EQ(mole->synced(), 1);
+        EXPECT_EQ(mole->offlineSynced(), 1);
+        const auto checkups = mole->checkups();
+        ASSERT_EQ(checkups.size(), 2);
+        for (Checkup* checkup : checkups) {
+            EXPECT_EQ(checkup->synced(), 1);
+            EXPECT_EQ(checkup->diagnoses().size(), 1);
+            EXPECT_EQ(checkup->microImages().size(), 2); // clinical and dermoscopic
+        }
+        EXPECT_EQ(mole->imagesWithType(Image::Clinical).size(), 2);
+        EXPECT_EQ(mole->imagesWithType(Image::Dermoscopic).size(), 2);
+    }
+    const auto images = all<Image>("Image");
+    ASSERT_EQ(images.size(), 12);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(images.begin(), images.end(),
+                           [](Image* i) { return !i->thumbnail().isNull(); });
+    })) << "thumbnails were not downloaded";
+    for (Image* image : images) {
+        ASSERT_NE(image->image(), nullptr);
+        EXPECT_FALSE(image->image()->url().isEmpty());
+        EXPECT_EQ(image->fullSizeImageSynced(), 0);
+    }
+    for (Diagnosis* diagnosis : all<Diagnosis>("Diagnosis")) {
+        EXPECT_NE(diagnosis->checkup(), nullptr);
+        EXPECT_EQ(diagnosis->synced(), 1);
+    }
+    for (const char* time : {"moleLastSync", "checkupLastSync", "clinicalImageLastSync",
+                             "microImageLastSync", "diagnosisLastSync"}) {
+        EXPECT_TRUE(patient->value(time).toDateTime().isValid()) << time;
+    }
+}
+
+TEST_F(PullSyncTest, AnEmptyMoleAnswerKeepsTheTimeAndTheChainGoesOn) {
+    login();
+    Patient* patient = pulledPatient();
+    ASSERT_NE(patient, nullptr);
+    const QDateTime moleTime = patient->value("moleLastSync").toDateTime();
+    test::LogCapture log;
+    pullMoles(patient);
+    EXPECT_EQ(patient->value("moleLastSync").toDateTime(), moleTime);
+    EXPECT_EQ(log.count("fetched/updated"), 0);
+    EXPECT_EQ(patient->moles().size(), 3);
+}
+
+TEST_F(PullSyncTest, ADiagnosisWithoutItsCheckupPullsThePatientAgainOnce) {
+    login();
+    Patient* patient = pullPatients().value(0);
+    ASSERT_NE(patient, nullptr);
+    test::LogCapture log;
+    Outcome outcome;
+    PullSync::getFromServerDiagnosesForPatientSsid(patient->ssid(), outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(outcome.calls, 1);
+    ASSERT_TRUE(outcome.success);
+    const auto diagnoses = outcome.content.value<QList<ManagedObject*>>();
+    EXPECT_EQ(diagnoses.size(), 6);
+    EXPECT_GE(log.count("the checkup does not exist for this diagnosis"), 6);
+    for (ManagedObject* record : diagnoses) {
+        EXPECT_NE(static_cast<Diagnosis*>(record)->checkup(), nullptr);
+    }
+    EXPECT_EQ(patient->moles().size(), 3);
+}
+
+TEST_F(PullSyncTest, AMissingPatientIsPulledFirstBySsid) {
+    login();
+    const auto patients = pullPatients();
+    ASSERT_FALSE(patients.isEmpty());
+    const qint64 ssid = patients.first()->ssid();
+    auto fresh = std::make_unique<test::TestStore>();
+    auto freshSession = std::make_unique<test::TestSession>(fresh->context());
+    Doctor* doctor = fresh->context().insert<Doctor>();
+    doctor->setSsid(session->currentDoctor()->ssid());
+    freshSession->setCurrentDoctor(doctor);
+    ServerRequest::setSession(freshSession.get());
+
+    Outcome outcome;
+    PullSync::getFromServerMolesForPatientSsid(ssid, outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_TRUE(outcome.success) << outcome.content.toString().toStdString();
+    EXPECT_EQ(fresh->context().count(FetchRequest::all("Patient")), 1);
+    EXPECT_EQ(fresh->context().count(FetchRequest::all("Mole")), 3);
+
+    Outcome unknown;
+    PullSync::getFromServerMolesForPatientSsid(987654321, unknown.completion());
+    ASSERT_TRUE(unknown.wait());
+    EXPECT_FALSE(unknown.success);
+    EXPECT_TRUE(waitForThumbnails(fresh->context()));
+    ServerRequest::setSession(session.get());
+}
+
+TEST_F(PullSyncTest, BodyPartPhotographsAndMoleMapsAreLinked) {
+    login();
+    const auto patients = pullPatients();
+    ASSERT_EQ(patients.size(), 5);
+    for (Patient* patient : patients) {
+        Outcome outcome;
+        PullSync::getFromServerBodyPartImagesForPatient(patient, outcome.completion());
+        ASSERT_TRUE(outcome.wait());
+        ASSERT_TRUE(outcome.success) << outcome.content.toString().toStdString();
+        EXPECT_EQ(patient->bodyPartImages().size(), 2);
+        EXPECT_TRUE(patient->value("bodyPartImageLastSync").toDateTime().isValid());
+    }
+    const auto photographs = all<BodyPartImage>("BodyPartImage");
+    ASSERT_EQ(photographs.size(), 10);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(photographs.begin(), photographs.end(),
+                           [](BodyPartImage* p) { return !p->thumbnail().isNull(); });
+    }));
+    const auto landmarks = all<Landmark>("Landmark");
+    ASSERT_FALSE(landmarks.isEmpty());
+    for (Landmark* landmark : landmarks) {
+        EXPECT_EQ(landmark->synced(), 1);
+        ASSERT_NE(landmark->mole(), nullptr);
+        ASSERT_NE(landmark->bodyPartImage(), nullptr);
+        // The moles the maps name were pulled first.
+        EXPECT_EQ(landmark->mole()->patient(), landmark->bodyPartImage()->patient());
+    }
+}
+
+TEST_F(PullSyncTest, AnUnsentLocalEditNewerThanThePlatformCopySurvivesAPull) {
+    login();
+    Patient* patient = pulledPatient();
+    ASSERT_NE(patient, nullptr);
+    const auto moles = patient->moles();
+    ASSERT_GE(moles.size(), 2);
+    Mole* edited = moles.at(0);
+    Mole* stale = moles.at(1);
+    const QString platformTag = stale->tag();
+    edited->setTag("edited offline");
+    edited->setSynced(SyncEntity::Due);
+    edited->setLastModified(QDateTime::currentDateTimeUtc().addSecs(60));
+    stale->setTag("older than the platform");
+    stale->setSynced(SyncEntity::InFlight);
+    stale->setLastModified(QDateTime(QDate(2001, 6, 1), QTime(0, 0), Qt::UTC));
+    CoreDataUtil::saveContext(context());
+
+    patient->setValue("moleLastSync", ServerDates::referenceDate());
+    pullMoles(patient);
+    EXPECT_EQ(edited->tag(), "edited offline");
+    EXPECT_EQ(edited->synced(), SyncEntity::Due);
+    EXPECT_EQ(stale->tag(), platformTag);
+    EXPECT_EQ(stale->synced(), 1);
+}
+
+TEST(PullConflictRule, OnlyUnsentNewerLocalChangesAreKept) {
+    test::TestStore store;
+    auto* mole = store.context().insert<Mole>();
+    const QDateTime received(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+    const QJsonObject record{{"last_modified", WireMapping::writeDate(received)}};
+    struct Case {
+        int synced;
+        int offsetSecs;
+        bool kept;
+    };
+    for (const Case& c : {Case{0, 10, true}, Case{2, 10, true}, Case{1, 10, false},
+                          Case{0, -10, false}, Case{2, 0, false}}) {
+        mole->setSynced(c.synced);
+        mole->setLastModified(received.addSecs(c.offsetSecs));
+        EXPECT_EQ(WireMapping::keepsLocalChanges(*mole, record), c.kept)
+            << c.synced << " " << c.offsetSecs;
+    }
+    mole->setSynced(0);
+    mole->setLastModified(received.addSecs(10));
+    EXPECT_FALSE(WireMapping::keepsLocalChanges(*mole, QJsonObject{}));
+}
+
+TEST_F(PullSyncDeletionTest, AMoleDeletedOnThePlatformLeavesTheStore) {
+    login();
+    Patient* patient = pulledPatient();
+    ASSERT_NE(patient, nullptr);
+    Mole* mole = patient->moles().value(0);
+    ASSERT_NE(mole, nullptr);
+    const qint64 ssid = mole->ssid();
+    Outcome deleted;
+    ServerRequest::deleteObject(mole, deleted.completion());
+    ASSERT_TRUE(deleted.wait());
+    ASSERT_TRUE(deleted.success) << deleted.content.toString().toStdString();
+
+    int moleLists = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(notification::kMoleList),
+                                                    &observer,
+                                                    [&](const Notification&) { ++moleLists; });
+    test::LogCapture log;
+    pullMoles(patient);
+    EXPECT_EQ(context().count(FetchRequest{"Mole", "ssid = ?", {ssid}}), 0);
+    // Its checkups and diagnoses went with it, without pulling the patient again.
+    EXPECT_EQ(context().count(FetchRequest::all("Checkup")), 4);
+    EXPECT_EQ(context().count(FetchRequest::all("Diagnosis")), 4);
+    EXPECT_EQ(log.count("the checkup does not exist"), 0);
+    EXPECT_EQ(patient->moles().size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return moleLists == 1; }, 2000));
+}
+
+} // namespace
+} // namespace cutivo
