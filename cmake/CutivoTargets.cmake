@@ -24,10 +24,12 @@ function(cutivo_add_existing_subdirectories)
   endforeach()
 endfunction()
 
-# cutivo_test(NAME [QT_MAIN] SOURCES ... LIBS ... [LABELS ...]) : a GoogleTest program registered
-# with CTest. QT_MAIN runs the tests inside a QCoreApplication (plugins, event loop).
+# cutivo_test(NAME [QT_MAIN] SOURCES ... LIBS ... [LABELS ...] [LOCKS ...]) : a GoogleTest program
+# registered with CTest. QT_MAIN runs the tests inside a QCoreApplication (plugins, event loop).
+# LOCKS names shared resources (for instance the stored login in the keyring) that tests of
+# different programs must not use at the same time.
 function(cutivo_test name)
-  cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   cutivo_warnings(${name})
   if(T_QT_MAIN)
@@ -38,5 +40,6 @@ function(cutivo_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE CUTIVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
+    RESOURCE_LOCK "${T_LOCKS}")
 endfunction()
