@@ -7,6 +7,7 @@
 #include "../model/LogCapture.h"
 #include "PlatformFixture.h"
 #include "core/KeychainCredentials.h"
+#include "sync/ErrorAlert.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Diagnosis.h"
 #include "model/entities/Image.h"
@@ -166,17 +167,31 @@ TEST_F(PlatformTest, UploadsReturnTheNewPlatformIdAndImagesHaveTheirVersions) {
 
 TEST_F(PlatformTest, RefusalsReportTheMessageAndAlertOnlyWhenAsked) {
     login();
+    QStringList shown;
+    ErrorAlert::setPresenter([&shown](const QString& message) { shown << message; });
+
+    // A refusal the platform does not ask to show: only the completion hears of it.
     auto* stranger = context().insert<Mole>();
     stranger->setSsid(987654);
-    test::LogCapture capture;
-    Outcome outcome;
-    ServerRequest::deleteObject(stranger, outcome.completion());
-    ASSERT_TRUE(outcome.wait());
-    EXPECT_FALSE(outcome.success);
-    EXPECT_FALSE(outcome.content.toString().isEmpty());
-    // Whether the platform asked for the alert decides the log line.
-    const int alerts = capture.count("Error Alert:");
-    EXPECT_LE(alerts, 1);
+    Outcome quiet;
+    ServerRequest::deleteObject(stranger, quiet.completion());
+    ASSERT_TRUE(quiet.wait());
+    EXPECT_FALSE(quiet.success);
+    EXPECT_FALSE(quiet.content.toString().isEmpty());
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Deleting a patient with a stored password that no longer matches: shown to the user.
+    Outcome patients;
+    ServerRequest::getUsersWithRole(1, std::nullopt, {}, patients.completion());
+    ASSERT_TRUE(patients.wait());
+    ASSERT_TRUE(KeychainCredentials::storeLogin(email, "not-the-password"));
+    Outcome refused;
+    ServerRequest::deleteObject(recordsOf(patients).first(), refused.completion());
+    ASSERT_TRUE(refused.wait());
+    EXPECT_FALSE(refused.success);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first(), refused.content.toString());
+    ErrorAlert::setPresenter({});
 }
 
 TEST_F(PlatformTest, AnInvalidCsrfTokenIsRenewedOnceInTheBackground) {
