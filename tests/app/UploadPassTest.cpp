@@ -1,6 +1,11 @@
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include "../model/LogCapture.h"
 #include "../sync/PlatformFixture.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Diagnosis.h"
@@ -182,6 +187,67 @@ TEST_F(UploadPassTest, DeletionsRoundTripAndPropagate) {
     EXPECT_TRUE(mole->isDeleted());
     EXPECT_TRUE(never->isDeleted());
     EXPECT_FALSE(platformMoleIds().contains(ssid));
+}
+
+// A loopback server that answers every request with text that is not JSON.
+class GarbageServer {
+public:
+    GarbageServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot json!");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort())); }
+
+private:
+    QTcpServer server_;
+};
+
+TEST_F(UploadPassTest, FailuresOfThePlatformLeaveRecordsDueAndLoseNothing) {
+    auto* mole = Mole::moleWithBodySite("Back", "kept", patient, context());
+    context().processPendingChanges();
+    const QUrl platformUrl = PlatformClient::shared().baseUrl();
+
+    GarbageServer garbage;
+    PlatformClient::shared().setBaseUrl(garbage.url());
+    runPass();
+    EXPECT_EQ(mole->synced(), 0);
+
+    PlatformClient::shared().setBaseUrl(QUrl("http://127.0.0.1:1/")); // nothing listens there
+    runPass();
+    EXPECT_EQ(mole->synced(), 0);
+    EXPECT_EQ(mole->ssid(), -1);
+
+    PlatformClient::shared().setBaseUrl(platformUrl);
+    runPass();
+    EXPECT_EQ(mole->synced(), 1);
+    EXPECT_GT(mole->ssid(), 0);
+}
+
+TEST_F(UploadPassTest, PleaseLoginFirstStartsOneBackgroundLoginAndTheNextPassUploads) {
+    QNetworkAccessManager hook;
+    QNetworkReply* reply =
+        hook.post(QNetworkRequest(QUrl(baseUrl + "test-hooks/invalidate?what=sessions")), QByteArray());
+    ASSERT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
+    auto* first = Mole::moleWithBodySite("Back", "one", patient, context());
+    auto* second = Mole::moleWithBodySite("Back", "two", patient, context());
+    context().processPendingChanges();
+    test::LogCapture capture;
+    runPass();
+    EXPECT_EQ(first->synced(), 0);
+    EXPECT_EQ(second->synced(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return capture.count("Reauthenticate Success") == 1; }));
+    EXPECT_EQ(capture.count("Trying to reauthenticate in the background"), 1);
+    runPass();
+    EXPECT_EQ(first->synced(), 1);
+    EXPECT_EQ(second->synced(), 1);
 }
 
 } // namespace
