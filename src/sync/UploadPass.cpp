@@ -91,7 +91,10 @@ QList<ManagedObject*> UploadPass::dueRecords() {
     for (const Selection& selection : selections()) {
         const int placeholders = static_cast<int>(selection.where.count(QLatin1Char('?')));
         const QVariantList binds(placeholders, doctor->objectId());
-        due.append(context->fetch({QString::fromLatin1(selection.entity), selection.where, binds}));
+        // A deletion needs only the record's own id: dependants whose parent is already gone
+        // would otherwise never leave the store.
+        const QString where = QStringLiteral("(%1) OR (objectDeleted = 1 AND synced = 0)").arg(selection.where);
+        due.append(context->fetch({QString::fromLatin1(selection.entity), where, binds}));
     }
     return due;
 }

@@ -174,10 +174,13 @@ TEST_F(UploadPassTest, AnEditDuringTheFlightIsSentAgain) {
 
 TEST_F(UploadPassTest, DeletionsRoundTripAndPropagate) {
     auto* mole = Mole::moleWithBodySite("Back", "to delete", patient, context());
+    auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, context());
     context().processPendingChanges();
+    runPass();
     runPass();
     const qint64 ssid = mole->ssid();
     ASSERT_GT(ssid, 0);
+    ASSERT_GT(checkup->ssid(), 0);
     auto* never = Mole::moleWithBodySite("Back", "never sent", patient, context());
     never->setObjectDeleted(true);
     mole->setObjectDeleted(true);
@@ -187,6 +190,10 @@ TEST_F(UploadPassTest, DeletionsRoundTripAndPropagate) {
     EXPECT_TRUE(mole->isDeleted());
     EXPECT_TRUE(never->isDeleted());
     EXPECT_FALSE(platformMoleIds().contains(ssid));
+    // The checkup was marked deleted with its mole and sends its own deletion next.
+    EXPECT_TRUE(checkup->objectDeleted());
+    runPass();
+    EXPECT_TRUE(checkup->isDeleted());
 }
 
 // A loopback server that answers every request with text that is not JSON.
