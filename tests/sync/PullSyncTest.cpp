@@ -176,6 +176,9 @@ TEST_F(PullSyncTest, MolesChainStoresMolesCheckupsPicturesAndDiagnoses) {
 
 TEST_F(PullSyncTest, AnEmptyMoleAnswerKeepsTheTimeAndTheChainGoesOn) {
     login();
+    // Sync times have whole seconds: the first pull must fall in a later second than the
+    // platform's seeding, or the seeded records count as changed after it.
+    waitUntil([] { return false; }, 1100);
     Patient* patient = pulledPatient();
     ASSERT_NE(patient, nullptr);
     const QDateTime moleTime = patient->value("moleLastSync").toDateTime();
