@@ -223,6 +223,12 @@ void ServerRequest::getMolesForPatient(Patient* patient, const QDateTime& afterD
     pullForPatient("getMolesForPatient", QStringLiteral("archive/mole"), patient, afterDate, {}, completion);
 }
 
+void ServerRequest::getImagesForPatient(Patient* patient, int imageType, const QDateTime& afterDate,
+                                        Completion completion) {
+    pullForPatient("getImagesForPatient", QStringLiteral("archive/image"), patient, afterDate,
+                   {{QStringLiteral("image_type"), imageType}}, completion);
+}
+
 void ServerRequest::postMole(Mole* mole, Completion completion) {
     const auto user = userSsid();
     Patient* patient = mole->patient();

@@ -6,7 +6,6 @@
 
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
-#include "core/ServerDates.h"
 #include "log/Log.h"
 #include "model/store/ManagedObjectContext.h"
 #include "model/CoreDataUtil.h"
@@ -87,26 +86,6 @@ QByteArray ServerRequest::jpegBytes(const QImage& picture) {
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(100);
     return writer.write(picture) ? bytes : QByteArray();
-}
-
-void ServerRequest::getImagesForPatient(Patient* patient, int imageType, const QDateTime& afterDate,
-                                        Completion completion) {
-    const auto user = userSsid();
-    if (!user || ssidOf(patient) == -1) {
-        refuse(completion, "getImagesForPatient", QStringLiteral("User not logged in or patient not selected"));
-        return;
-    }
-    PlatformCall call;
-    call.path = QStringLiteral("archive/image");
-    call.params.insert(QStringLiteral("user_id"), *user);
-    call.params.insert(QStringLiteral("patient_id"), ssidOf(patient));
-    call.params.insert(QStringLiteral("last_date"),
-                       ServerDates::stringDateTimeFromDate(afterDate.isValid() ? afterDate
-                                                                               : ServerDates::referenceDate()));
-    call.params.insert(QStringLiteral("image_type"), imageType);
-    PlatformClient::shared().send(call, [completion](const PlatformAnswer& answer) {
-        activeHandler().handlePullResult(answer, completion);
-    });
 }
 
 void ServerRequest::postImage(Image* image, Completion completion) {
