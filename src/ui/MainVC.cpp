@@ -18,6 +18,7 @@
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
 #include "ui/PatientListPlaceholder.h"
+#include "ui/PatientPlaceholderVC.h"
 #include "ui/SettingsVC.h"
 #include "ui/TextStyles.h"
 
@@ -175,6 +176,17 @@ void MainVC::popCurrentVCAnimated(bool animated) {
 void MainVC::popToRootVC(bool animated) {
     stack_->popToRoot(animated);
 }
+// The molebox and the body-part screens are not in this build: a titled placeholder stands in.
+void MainVC::openMolebox(Patient* patient) {
+    app_.setCurrentPatient(patient);
+    pushViewControllerInMain(new PatientPlaceholderVC(tr("Molebox"), patient), true);
+}
+
+void MainVC::openBodyPartSelection(Patient* patient) {
+    app_.setCurrentPatient(patient);
+    pushViewControllerInMain(new PatientPlaceholderVC(tr("Body-part photographs"), patient), true);
+}
+
 void MainVC::goToPatientList() {
     popToRootVC(true);
 }

@@ -29,6 +29,8 @@ public:
     void pushViewControllerInMain(QWidget* screen, bool animated) override;
     void popCurrentVCAnimated(bool animated) override;
     void popToRootVC(bool animated) override;
+    void openMolebox(Patient* patient) override;
+    void openBodyPartSelection(Patient* patient) override;
 
     void goToPatientList();
     void goToProfile();

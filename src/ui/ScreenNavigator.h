@@ -4,6 +4,8 @@ class QWidget;
 
 namespace cutivo {
 
+class Patient;
+
 // The navigation stack of the main screen as the pushed screens see it.
 class ScreenNavigator {
 public:
@@ -12,6 +14,9 @@ public:
     virtual void pushViewControllerInMain(QWidget* screen, bool animated) = 0;
     virtual void popCurrentVCAnimated(bool animated) = 0;
     virtual void popToRootVC(bool animated) = 0;
+    // Makes the patient the current one and shows its molebox, or its body-part photographs.
+    virtual void openMolebox(Patient* patient) = 0;
+    virtual void openBodyPartSelection(Patient* patient) = 0;
 };
 
 } // namespace cutivo

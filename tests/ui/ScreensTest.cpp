@@ -82,6 +82,8 @@ struct RecordingNavigator : ScreenNavigator {
     void pushViewControllerInMain(QWidget* screen, bool) override { delete screen; }
     void popCurrentVCAnimated(bool) override { ++pops; }
     void popToRootVC(bool) override {}
+    void openMolebox(Patient*) override {}
+    void openBodyPartSelection(Patient*) override {}
 };
 
 TEST_F(ScreensTest, LicenceScreenReadsItsTextAndIsEmptyWithoutIt) {
