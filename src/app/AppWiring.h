@@ -15,6 +15,9 @@ public:
     explicit AppWiring(AppDelegateMac& app);
     ~AppWiring();
 
+    // The signed-in state the sync layer works with.
+    SyncSession& session() { return *session_; }
+
 private:
     void installPlatform();
     void installLink();

@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <mutex>
+#include <utility>
 
 #include "core/DataStorage.h"
 #include "core/NotificationCenter.h"
@@ -33,28 +34,36 @@ Shared& shared() {
 
 } // namespace
 
+// Status changes are posted synchronously and their observers ask for the instance again, so
+// the lock is never held while the server starts or stops.
 ServerSocketUtil* ServerSocketUtil::sharedInstance() {
-    Shared& state = shared();
-    std::lock_guard lock(state.mutex);
-    if (state.instance == nullptr) {
-        LOG_INFO("in {}", "sharedInstance");
-        PairingCode::generateFourDigitCode(preferences());
-        state.instance = new ServerSocketUtil();
-        state.instance->setUp();
-    }
-    return state.instance;
-}
-
-ServerSocketUtil* ServerSocketUtil::reset() {
+    ServerSocketUtil* created = nullptr;
     {
         Shared& state = shared();
         std::lock_guard lock(state.mutex);
         if (state.instance != nullptr) {
-            state.instance->stopServerSocketUtil();
-            // Handlers of the old server may still be on the stack.
-            state.instance->deleteLater();
-            state.instance = nullptr;
+            return state.instance;
         }
+        LOG_INFO("in {}", "sharedInstance");
+        PairingCode::generateFourDigitCode(preferences());
+        created = new ServerSocketUtil();
+        state.instance = created;
+    }
+    created->setUp();
+    return created;
+}
+
+ServerSocketUtil* ServerSocketUtil::reset() {
+    ServerSocketUtil* old = nullptr;
+    {
+        Shared& state = shared();
+        std::lock_guard lock(state.mutex);
+        old = std::exchange(state.instance, nullptr);
+    }
+    if (old != nullptr) {
+        old->stopServerSocketUtil();
+        // Handlers of the old server may still be on the stack.
+        old->deleteLater();
     }
     return sharedInstance();
 }

@@ -59,12 +59,12 @@ void DesktopWindow::showLoginView() {
 
 void DesktopWindow::showDownloadView() {
     auto* download = new DownloadVC;
-    connect(download, &DownloadVC::stopRequested, this, [this] { app_->showLoggedInView(); });
     setContent(download);
     applyWindowSize(kMainSize);
     if (services_.startInitialDownload) {
         services_.startInitialDownload(*download);
     } else {
+        connect(download, &DownloadVC::stopRequested, this, [this] { app_->showLoggedInView(); });
         LOG_WARNING("The initial download is not part of this build; the doctor may continue");
         download->setPhase(tr("The download is not available in this build."));
         download->setProgressRange(1);

@@ -46,6 +46,11 @@ DownloadVC::DownloadVC(QWidget* parent)
     TextStyles::styleFilledButton(stop_, tr("Stop Download and Continue"), Qt::white,
                                   NamedColors::turquoiseColor(), TextStyles::mediumFont(16));
     stop_->hide();
+    retry_ = new QPushButton(this);
+    retry_->setObjectName(QStringLiteral("retryButton"));
+    TextStyles::styleFilledButton(retry_, tr("Try Again"), NamedColors::turquoiseColor(), Qt::white,
+                                  TextStyles::mediumFont(16));
+    retry_->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(14);
@@ -59,8 +64,14 @@ DownloadVC::DownloadVC(QWidget* parent)
     layout->addWidget(detail_, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
     layout->addWidget(stop_, 0, Qt::AlignHCenter);
+    layout->addWidget(retry_, 0, Qt::AlignHCenter);
     layout->addStretch(4);
     connect(stop_, &QPushButton::clicked, this, &DownloadVC::stopRequested);
+    connect(retry_, &QPushButton::clicked, this, [this] {
+        retry_->hide();
+        detail_->clear();
+        emit retryRequested();
+    });
 }
 
 void DownloadVC::setPhase(const QString& subtitle) {
@@ -78,6 +89,15 @@ void DownloadVC::setProgressRange(int maximum) {
 void DownloadVC::advanceProgress() {
     progress_->setValue(progress_->value() + 1);
 }
+void DownloadVC::setProgressValue(int value) {
+    progress_->setValue(value);
+}
+
+void DownloadVC::showFailure(const QString& message, bool canRetry) {
+    detail_->setText(message);
+    retry_->setVisible(canRetry);
+}
+
 void DownloadVC::setStopButtonVisible(bool visible) {
     stop_->setVisible(visible);
 }

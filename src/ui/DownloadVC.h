@@ -20,22 +20,28 @@ public:
     void setDetail(const QString& detail);
     void setProgressRange(int maximum);
     void advanceProgress();
+    void setProgressValue(int value);
     void setStopButtonVisible(bool visible);
+    // A failed step: its message under the bar, and a retry when the download can start again.
+    void showFailure(const QString& message, bool canRetry);
 
     QString phase() const;
     QString detail() const;
     QProgressBar* progressBar() const { return progress_; }
     QPushButton* stopButton() const { return stop_; }
+    QPushButton* retryButton() const { return retry_; }
 
 signals:
     // The stop button: the controller stops after its current step; the main screen opens.
     void stopRequested();
+    void retryRequested();
 
 private:
     QLabel* subtitle_;
     QLabel* detail_;
     QProgressBar* progress_;
     QPushButton* stop_;
+    QPushButton* retry_;
 };
 
 } // namespace cutivo

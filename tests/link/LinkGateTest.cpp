@@ -132,5 +132,22 @@ TEST_F(LinkLoopbackTest, StatusFollowsPublishAcceptAndDisconnect) {
                                     ServerSocketUtil::Published}));
 }
 
+// Status observers (the screens) ask for the running server while a reset stops the old one
+// and starts the new one.
+TEST_F(LinkLoopbackTest, StatusObserversMayAskForTheServerDuringAReset) {
+    QList<int> seen;
+    QObject owner;
+    NotificationCenter::defaultCenter().addObserver(
+        notification::kServerSocketChanged, &owner, [&](const Notification&) {
+            ServerSocketUtil* running = ServerSocketUtil::existingInstance();
+            seen << (running != nullptr ? running->serverSocketStatus() : -1);
+        });
+    server = ServerSocketUtil::reset();
+    spin(50);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), ServerSocketUtil::Published);
+    EXPECT_EQ(ServerSocketUtil::existingInstance(), server);
+}
+
 } // namespace
 } // namespace cutivo::test

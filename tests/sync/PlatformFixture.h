@@ -2,11 +2,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "../model/TestStore.h"
+#include "../support/DemoPlatform.h"
 #include "model/entities/Doctor.h"
 #include "model/entities/Patient.h"
 #include "security/SecretStore.h"
@@ -20,7 +19,8 @@ namespace cutivo::test {
 // The signed-in state of a test: a store and the doctor found in it.
 class TestSession : public SyncSession {
 public:
-    explicit TestSession(ManagedObjectContext& context) : context_(context) {}
+    explicit TestSession(ManagedObjectContext& context)
+        : context_(context) {}
     ManagedObjectContext* context() override { return &context_; }
     Doctor* currentDoctor() override { return doctor_; }
     void setCurrentDoctor(Doctor* doctor) override { doctor_ = doctor; }
@@ -57,21 +57,16 @@ struct Outcome {
             ++calls;
         };
     }
-    bool wait() { return waitUntil([this] { return called; }); }
+    bool wait() {
+        return waitUntil([this] { return called; });
+    }
 };
 
 // The reference platform with its demo practice, on a free loopback port, and a client store.
 // One platform serves every test of a suite; each test has a fresh client store.
 class PlatformTest : public ::testing::Test {
 protected:
-    struct Platform {
-        QTemporaryDir data;
-        QProcess process;
-        QString baseUrl;
-        QString email;
-        QString password;
-    };
-    static inline Platform* shared = nullptr;
+    static inline DemoPlatform* shared = nullptr;
     QString baseUrl;
     QString email;
     QString password;
@@ -83,38 +78,13 @@ protected:
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
             return;
         }
-        shared = new Platform;
-        QProcess& platform = shared->process;
-        platform.setProgram(QStringLiteral(CUTIVO_PLATFORM_EXE));
-        platform.setArguments({"--port", "0", "--data", shared->data.path(), "--demo", "--test-hooks"});
-        platform.start();
-        if (!platform.waitForStarted(10000)) {
-            return;
-        }
-        while (shared->baseUrl.isEmpty() || shared->email.isEmpty()) {
-            if (!platform.waitForReadyRead(60000)) {
-                return;
-            }
-            while (platform.canReadLine()) {
-                const QString line = QString::fromUtf8(platform.readLine()).trimmed();
-                if (line.startsWith("listening ")) {
-                    shared->baseUrl = line.mid(10);
-                } else if (line.startsWith("demo doctor ")) {
-                    const QStringList parts = line.split(' ');
-                    shared->email = parts.value(2);
-                    shared->password = parts.value(3);
-                }
-            }
-        }
+        shared = new DemoPlatform;
+        shared->start(QStringLiteral(CUTIVO_PLATFORM_EXE));
     }
 
     static void TearDownTestSuite() {
-        if (shared != nullptr) {
-            shared->process.terminate();
-            shared->process.waitForFinished(5000);
-            delete shared;
-            shared = nullptr;
-        }
+        delete shared;
+        shared = nullptr;
     }
 
     void SetUp() override {

@@ -91,7 +91,7 @@ TEST_F(DesktopFlowTest, PlatformLoginGetsTrimmedValuesAndItsFailureIsShown) {
     EXPECT_EQ(alert.informativeText, kLoginErrorPrefix + "Invalid email or password");
 }
 
-TEST_F(DesktopFlowTest, PlatformSuccessWithoutLocalPatientsOpensTheDownload) {
+TEST_F(DesktopFlowTest, PlatformSuccessWithoutLocalPatientsOpensTheDownloadWhichMayBeRetried) {
     desktop->app().services().authenticate = [](const QString&, const QString&,
                                                 AppServices::Completion done) {
         done(true, QStringLiteral("ok"));
@@ -100,9 +100,17 @@ TEST_F(DesktopFlowTest, PlatformSuccessWithoutLocalPatientsOpensTheDownload) {
     typeLogin("dr.hale@clinic.test", "Derm 2024!");
     ASSERT_TRUE(waitFor([&] { return window().downloadScreen() != nullptr; }));
     EXPECT_EQ(window().size(), QSize(1420, 900));
-    saveScreenshot(&window(), "05-download");
-    click(window().downloadScreen()->findChild<QPushButton*>("stopButton"));
-    ASSERT_TRUE(waitFor([&] { return window().mainScreen() != nullptr; }));
+    // The platform session is not real here: the patient list pull is refused, the screen stays
+    // in its first phase and offers to try again.
+    DownloadVC* download = window().downloadScreen();
+    ASSERT_TRUE(waitFor([&] { return download->retryButton()->isVisible(); }));
+    EXPECT_EQ(download->phase(), "Downloading Patients...");
+    EXPECT_FALSE(download->stopButton()->isVisible());
+    EXPECT_FALSE(download->detail().isEmpty());
+    saveScreenshot(&window(), "05-download-failed");
+    click(download->retryButton());
+    ASSERT_TRUE(waitFor([&] { return download->retryButton()->isVisible(); }))
+        << "the second attempt is refused the same way";
 }
 
 TEST_F(DesktopFlowTest, StoredAccountLogsInOfflineAndLogoutReturnsToLogin) {

@@ -155,7 +155,8 @@ TEST_F(MainScreenTest, MissingPatientWithoutIdOrDownloadOnlyReports) {
     click(bar->dismissButton());
     EXPECT_FALSE(bar->isVisible());
 
-    // This build has no platform download: a usable id is only reported too.
+    // Without the platform download a usable id is only reported too.
+    desktop->uiServices().downloadPatient = {};
     post(notification::kSyncNoPatient, {{"class", "Patient"}, {"object_ssid", 9}});
     EXPECT_EQ(bar->text(), "The patient you are trying to view is missing.");
 }

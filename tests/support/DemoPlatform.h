@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace cutivo::test {
+
+// The reference platform with its demo practice, running on a free loopback port for the
+// lifetime of this object.
+class DemoPlatform {
+public:
+    ~DemoPlatform() { stop(); }
+
+    // Starts the program and waits until it has printed its address and the demo login.
+    bool start(const QString& executable, QStringList extraArguments = {"--test-hooks"}) {
+        process_.setProgram(executable);
+        process_.setArguments(QStringList{"--port", "0", "--data", data_.path(), "--demo"} +
+                              extraArguments);
+        process_.start();
+        if (!process_.waitForStarted(10000)) {
+            return false;
+        }
+        while (baseUrl.isEmpty() || email.isEmpty()) {
+            if (!process_.waitForReadyRead(60000)) {
+                return false;
+            }
+            while (process_.canReadLine()) {
+                readLine(QString::fromUtf8(process_.readLine()).trimmed());
+            }
+        }
+        return true;
+    }
+
+    void stop() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    QString baseUrl;
+    QString email;
+    QString password;
+
+private:
+    void readLine(const QString& line) {
+        if (line.startsWith("listening ")) {
+            baseUrl = line.mid(10);
+        } else if (line.startsWith("demo doctor ")) {
+            const QStringList parts = line.split(' ');
+            email = parts.value(2);
+            password = parts.value(3);
+        }
+    }
+
+    QTemporaryDir data_;
+    QProcess process_;
+};
+
+} // namespace cutivo::test
