@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -22,6 +21,7 @@
 #include "ui/PatientListColumns.h"
 #include "ui/PatientListDelegate.h"
 #include "ui/PatientListModel.h"
+#include "ui/PatientListTable.h"
 #include "ui/ScreenNavigator.h"
 #include "ui/TextStyles.h"
 
@@ -138,32 +138,11 @@ QWidget* PatientListVC::buildToolbar() {
 }
 
 void PatientListVC::buildTable() {
-    model_ = new PatientListModel(this);
-    delegate_ = new PatientListDelegate(this);
-    table_ = new QTableView(this);
-    table_->setObjectName(QStringLiteral("patientTable"));
-    table_->setModel(model_);
-    table_->setItemDelegate(delegate_);
-    table_->horizontalHeader()->hide();
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(PatientListModel::kRowHeight);
-    table_->setShowGrid(false);
-    table_->setFrameShape(QFrame::NoFrame);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setFocusPolicy(Qt::NoFocus);
-    QHeaderView* columns = table_->horizontalHeader();
-    columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(PatientListColumns::Name, QHeaderView::Stretch);
-    const int widths[PatientListColumns::Count] = {0, 140, 150, 90, 150, 150, 120, 120, 80};
-    for (int column = 1; column < PatientListColumns::Count; ++column) {
-        columns->resizeSection(column, widths[column]);
-    }
+    table_ = new PatientListTable(this);
+    model_ = table_->patientModel();
     connect(table_, &QTableView::clicked, this, &PatientListVC::cellClicked);
-    connect(delegate_, &PatientListDelegate::buttonClicked, this, &PatientListVC::rowButtonClicked);
+    connect(table_->delegate(), &PatientListDelegate::buttonClicked, this,
+            &PatientListVC::rowButtonClicked);
 }
 
 void PatientListVC::styleListSwitch() {

@@ -5,17 +5,16 @@
 #include "ui/PatientListActions.h"
 #include "ui/PatientListController.h"
 #include "ui/PatientListScreen.h"
+#include "ui/PatientListTable.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 
 namespace cutivo {
 
 class AppDelegateMac;
 class BusyIndicator;
-class PatientListDelegate;
 class PatientListModel;
 class ScreenNavigator;
 
@@ -33,7 +32,7 @@ public:
 
     PatientListController& controller() { return controller_; }
     PatientListModel* model() const { return model_; }
-    QTableView* table() const { return table_; }
+    PatientListTable* table() const { return table_; }
     QLineEdit* searchField() const { return searchField_; }
     QPushButton* clinicalButton() const { return clinicalButton_; }
     QPushButton* referralButton() const { return referralButton_; }
@@ -75,8 +74,7 @@ private:
     PatientListActions actions_;
     PatientListController controller_;
     PatientListModel* model_ = nullptr;
-    PatientListDelegate* delegate_ = nullptr;
-    QTableView* table_ = nullptr;
+    PatientListTable* table_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QPushButton* clinicalButton_ = nullptr;
     QPushButton* referralButton_ = nullptr;
