@@ -29,7 +29,7 @@ PatientListTable::PatientListTable(QWidget* parent)
     QHeaderView* columns = horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setSectionResizeMode(PatientListColumns::Name, QHeaderView::Stretch);
-    const int widths[PatientListColumns::Count] = {0, 160, 150, 100, 150, 150, 110, 170, 80};
+    const int widths[PatientListColumns::Count] = {0, 160, 150, 115, 150, 150, 110, 170, 80};
     for (int column = 1; column < PatientListColumns::Count; ++column) {
         columns->resizeSection(column, widths[column]);
     }
