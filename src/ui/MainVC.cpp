@@ -17,7 +17,7 @@
 #include "ui/LinkStatusBadge.h"
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
-#include "ui/PatientListPlaceholder.h"
+#include "ui/PatientListVC.h"
 #include "ui/PatientPlaceholderVC.h"
 #include "ui/SettingsVC.h"
 #include "ui/TextStyles.h"
@@ -48,7 +48,7 @@ MainVC::MainVC(AppDelegateMac& app, UiServices& services, QWidget* parent)
 
     messageBar_ = new MissingPatientBar(this);
     stack_ = new NavigationStack(this);
-    stack_->setRoot(new PatientListPlaceholder);
+    stack_->setRoot(new PatientListVC(app_, *this, PatientListActions{}));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,7 +15,8 @@
 #include "ui/MainVC.h"
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
-#include "ui/PatientListPlaceholder.h"
+#include "ui/PatientListVC.h"
+#include "ui/PatientPlaceholderVC.h"
 #include "ui/SettingsVC.h"
 
 namespace cutivo::testing {
@@ -44,7 +45,7 @@ TEST_F(MainScreenTest, MenuShowsItsButtonsAndTheVersion) {
         EXPECT_EQ(main()->menuButton(title)->text(), title);
     }
     EXPECT_NE(main()->findChild<QLabel*>("versionLabel"), nullptr);
-    ASSERT_NE(top<PatientListPlaceholder>(), nullptr) << "the patient list is the root";
+    ASSERT_NE(top<PatientListVC>(), nullptr) << "the patient list is the root";
     click(main()->menuButton("Profile"));
     EXPECT_EQ(stack()->depth(), 1) << "Profile has no action";
 }
@@ -102,8 +103,8 @@ TEST_F(MainScreenTest, PatientsPopsToTheRootAnimated) {
     EXPECT_TRUE(stack()->isAnimating());
     ASSERT_TRUE(waitFor([&] { return settled(); }));
     EXPECT_EQ(stack()->depth(), 1);
-    EXPECT_NE(top<PatientListPlaceholder>(), nullptr);
-    EXPECT_TRUE(top<PatientListPlaceholder>()->isVisible());
+    EXPECT_NE(top<PatientListVC>(), nullptr);
+    EXPECT_TRUE(top<PatientListVC>()->isVisible());
 }
 
 TEST_F(MainScreenTest, MissingPatientIsDownloadedAndViewed) {
@@ -143,8 +144,12 @@ TEST_F(MainScreenTest, MissingPatientIsDownloadedAndViewed) {
     click(bar->viewPatientButton());
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(main()->floaterPatient(), nullptr);
-    ASSERT_EQ(stack()->depth(), 1) << "viewing the patient returns to the list";
-    EXPECT_TRUE(top<PatientListPlaceholder>()->detail().contains("Ada Lovelace"));
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }))
+        << "viewing the patient returns to the list, which opens the patient";
+    ASSERT_NE(top<PatientPlaceholderVC>(), nullptr);
+    EXPECT_EQ(top<PatientPlaceholderVC>()->screenTitle(), "Molebox");
+    EXPECT_EQ(top<PatientPlaceholderVC>()->patient(), downloaded);
+    EXPECT_EQ(desktop->app().currentPatient(), downloaded);
 }
 
 TEST_F(MainScreenTest, MissingPatientWithoutIdOrDownloadOnlyReports) {

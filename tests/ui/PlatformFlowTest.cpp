@@ -33,19 +33,23 @@ namespace {
 class PlatformFlowTest : public DesktopTest {
 protected:
     static inline test::DemoPlatform* platform = nullptr;
+    static inline QByteArray previousBaseUrl;
 
     static void SetUpTestSuite() {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
             return;
         }
         platform = new test::DemoPlatform;
+        previousBaseUrl = qgetenv("CUTIVO_BASE_URL");
         if (platform->start(QStringLiteral(CUTIVO_PLATFORM_EXE))) {
             qputenv("CUTIVO_BASE_URL", platform->baseUrl.toUtf8());
         }
     }
 
     static void TearDownTestSuite() {
-        qunsetenv("CUTIVO_BASE_URL");
+        if (platform != nullptr) {
+            qputenv("CUTIVO_BASE_URL", previousBaseUrl);
+        }
         delete platform;
         platform = nullptr;
     }

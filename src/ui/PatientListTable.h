@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QTableView>
+
+namespace cutivo {
+
+class PatientListDelegate;
+class PatientListModel;
+
+// The patient list's table view: its model and painting delegate, fixed 66-point rows, no
+// header of its own (the model's row 0 is the header) and the column widths.
+class PatientListTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit PatientListTable(QWidget* parent = nullptr);
+
+    PatientListModel* patientModel() const { return model_; }
+    PatientListDelegate* delegate() const { return delegate_; }
+
+private:
+    PatientListModel* model_;
+    PatientListDelegate* delegate_;
+};
+
+} // namespace cutivo
