@@ -40,8 +40,9 @@ QString PatientImageExport::safeFileName(const QString& name) {
     if (safe.isEmpty()) {
         return QStringLiteral("_");
     }
-    if (safe.count(QLatin1Char('.')) == safe.size()) {
-        safe.fill(QLatin1Char('_'));
+    // Leading dots would make "." and "..", or a hidden folder the doctor cannot find.
+    for (qsizetype i = 0; i < safe.size() && safe[i] == QLatin1Char('.'); ++i) {
+        safe[i] = QLatin1Char('_');
     }
     return safe;
 }

@@ -45,7 +45,8 @@ public:
     static Result write(const Plan& plan, const QString& destination, const Progress& progress);
 
     // A text usable as exactly one folder or file name: path separators and characters that
-    // file systems refuse become "_", and empty, "." or ".." names are never produced.
+    // file systems refuse become "_", as do leading dots, so that no name is empty, "." or
+    // "..", or hidden.
     static QString safeFileName(const QString& name);
     // "mole" and the platform id when it is 1 or more, else the uuid.
     static QString moleFolderName(const Mole& mole);
