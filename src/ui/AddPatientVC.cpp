@@ -26,7 +26,8 @@ namespace cutivo {
 namespace {
 
 constexpr int kLabelWidth = 300;
-constexpr int kFieldWidth = 420;
+constexpr int kFieldWidth = 480;
+constexpr int kCardWidth = 900;
 constexpr int kLabelPointSize = 16;
 
 } // namespace
@@ -58,18 +59,29 @@ AddPatientVC::AddPatientVC(AppDelegateMac& app, ScreenNavigator& navigator, Mode
                                          " { background: transparent; }"));
     scroll->setWidget(buildForm());
 
+    // The buttons sit in the header, clear of the floating link badge at the bottom.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(16);
+    header->addWidget(title_);
+    header->addStretch(1);
+    header->addWidget(buildButtons());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 28, 40, 20);
+    layout->setContentsMargins(40, 24, 40, 20);
     layout->setSpacing(16);
-    layout->addWidget(title_);
+    layout->addLayout(header);
     layout->addWidget(scroll, 1);
-    layout->addWidget(buildButtons());
 
     applyMode();
 }
 
 QWidget* AddPatientVC::buildForm() {
+    auto* page = new QWidget;
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
     auto* card = new QWidget;
+    card->setMaximumWidth(kCardWidth);
+    pageLayout->addWidget(card, 1, Qt::AlignTop);
+    pageLayout->addStretch(0);
     card->setObjectName(QStringLiteral("profileCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#profileCard { background: white; border: 1px solid %1;"
@@ -162,7 +174,13 @@ QWidget* AddPatientVC::buildForm() {
     }
     connect(formType_, &QComboBox::currentIndexChanged, this, &AddPatientVC::markRequired);
     connect(ethnicity_, &QComboBox::currentIndexChanged, this, &AddPatientVC::ethnicityChosen);
-    return card;
+    for (QComboBox* box : {formType_, ethnicity_, skinType_}) {
+        box->setStyleSheet(QStringLiteral("QComboBox { background: white; color: %1; border: none;"
+                                          " padding: 4px 6px; }"
+                                          "QComboBox::drop-down { border: none; width: 24px; }")
+                               .arg(NamedColors::darkBlue().name()));
+    }
+    return page;
 }
 
 QWidget* AddPatientVC::buildButtons() {
@@ -184,10 +202,9 @@ QWidget* AddPatientVC::buildButtons() {
                                   NamedColors::lighterSelectionGray(), TextStyles::regularFont(18));
     busy_ = new BusyIndicator(36, bar);
     busy_->hide();
-    layout->addWidget(cancel_);
-    layout->addStretch(1);
     layout->addWidget(busy_);
     layout->addWidget(delete_);
+    layout->addWidget(cancel_);
     layout->addWidget(save_);
 
     connect(cancel_, &QPushButton::clicked, this,
@@ -212,6 +229,8 @@ QLabel* AddPatientVC::rowLabel(const QString& text) {
                                               TextStyles::regularFont(kLabelPointSize)));
     label->setFixedWidth(kLabelWidth);
     label->setWordWrap(true);
+    // Level with the text inside the boxed fields.
+    label->setContentsMargins(0, 10, 0, 0);
     return label;
 }
 

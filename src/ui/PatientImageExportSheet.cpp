@@ -109,7 +109,9 @@ void PatientImageExportSheet::showResult(const PatientImageExport::Result& resul
     finished_ = true;
     progress_->setValue(progress_->maximum());
     status_->setText(summaryText(result));
+    status_->setFont(TextStyles::regularFont(15));
     close_->show();
+    adjustSize();
     close_->setFocus();
     emit exportFinished();
 }

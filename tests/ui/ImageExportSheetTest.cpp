@@ -1,0 +1,81 @@
+// The "Download Images" export with its sheet, in the main window.
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "GuiTestSupport.h"
+#include "PatientImagesFixture.h"
+#include "app/AppSettings.h"
+#include "model/store/ManagedObjectContext.h"
+#include "ui/PatientImageExportSheet.h"
+
+namespace cutivo::testing {
+namespace {
+
+class ImageExportSheetTest : public DesktopTest {
+protected:
+    QTemporaryDir out;
+    int chooserCalls = 0;
+
+    void SetUp() override {
+        // Sign-in and uploads fail at once on a closed loopback port.
+        qputenv(AppSettings::kBaseUrlEnv, "http://127.0.0.1:9/");
+        DesktopTest::SetUp();
+    }
+    void TearDown() override {
+        DesktopTest::TearDown();
+        qunsetenv(AppSettings::kBaseUrlEnv);
+    }
+    PatientImageExportSheet::FolderChooser chooser() {
+        return [this](QWidget*) {
+            ++chooserCalls;
+            return out.path();
+        };
+    }
+};
+
+TEST_F(ImageExportSheetTest, SheetCountsTheImagesAndSumsUpTheExport) {
+    loginOffline();
+    Patient* patient = addDoctorWithPatient("dr.hale@clinic.test", "Ada", "Lovelace");
+    test::addMolesWithImages(patient, *desktop->app().managedObjectContext());
+    ASSERT_TRUE(desktop->app().managedObjectContext()->save());
+
+    QPointer<PatientImageExportSheet> sheet =
+        PatientImageExportSheet::exportPatient(&window(), patient, chooser());
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), &window());
+    EXPECT_EQ(sheet->progressBar()->maximum(), 3);
+
+    ASSERT_TRUE(waitFor([&] { return sheet->isFinished(); }));
+    EXPECT_EQ(sheet->progressBar()->value(), 3);
+    EXPECT_EQ(sheet->statusLabel()->text(),
+              "2 image files were written. 1 had no picture to export.");
+    EXPECT_TRUE(sheet->closeButton()->isVisible());
+    EXPECT_EQ(QDir(out.filePath("Ada Lovelace/mole12")).entryList(QDir::Files).size(), 2);
+    saveScreenshot(sheet, "24-export-sheet");
+
+    click(sheet->closeButton());
+    ASSERT_TRUE(waitFor([&] { return sheet.isNull(); }));
+}
+
+TEST_F(ImageExportSheetTest, APatientWithoutImagesOpensNeitherChooserNorSheet) {
+    loginOffline();
+    Patient* patient = addDoctorWithPatient("dr.hale@clinic.test", "Ada", "Lovelace");
+    EXPECT_EQ(PatientImageExportSheet::exportPatient(&window(), patient, chooser()), nullptr);
+    EXPECT_EQ(chooserCalls, 0);
+    test::addMolesWithImages(patient, *desktop->app().managedObjectContext());
+    EXPECT_EQ(PatientImageExportSheet::exportPatient(&window(), patient,
+                                                     [&](QWidget*) { return QString(); }),
+              nullptr)
+        << "a cancelled chooser exports nothing";
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+} // namespace
+} // namespace cutivo::testing
