@@ -10,6 +10,7 @@
 #include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Patient.h"
+#include "model/store/ManagedObjectContext.h"
 
 namespace cutivo {
 
@@ -76,9 +77,9 @@ PatientImageExport::Plan PatientImageExport::collect(const Patient& patient) {
         const QString folder = moleFolderName(*mole);
         plan.moleFolders << folder;
         for (const Checkup* checkup : checkups) {
-            for (Image* image : checkup->microImages()) {
+            for (const Image* image : checkup->microImages()) {
                 if (!image->objectDeleted()) {
-                    plan.entries.append({folder, imageFileName(*image), image, {}});
+                    plan.entries.append({folder, imageFileName(*image), image->objectId(), {}});
                 }
             }
         }
@@ -86,12 +87,25 @@ PatientImageExport::Plan PatientImageExport::collect(const Patient& patient) {
     return plan;
 }
 
-void PatientImageExport::loadPictures(Plan& plan) {
-    for (Entry& entry : plan.entries) {
-        if (entry.record != nullptr && entry.record->image() != nullptr) {
-            entry.picture = entry.record->image()->data();
-        }
-        entry.record = nullptr;
+QImage PatientImageExport::loadPicture(ManagedObjectContext& context, const Entry& entry) {
+    auto* image = dynamic_cast<Image*>(context.existingObject(entry.imageId));
+    if (image == nullptr || image->isDeleted() || image->image() == nullptr) {
+        return {};
+    }
+    return image->image()->data();
+}
+
+void PatientImageExport::Result::add(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Written:
+        ++written;
+        break;
+    case Outcome::Failed:
+        ++failed;
+        break;
+    case Outcome::WithoutData:
+        ++withoutData;
+        break;
     }
 }
 
@@ -103,26 +117,39 @@ bool PatientImageExport::makeFolder(const QString& path) {
     return true;
 }
 
-PatientImageExport::Result PatientImageExport::write(const Plan& plan, const QString& destination,
-                                                     const Progress& progress) {
-    Result result;
+QString PatientImageExport::makeFolders(const Plan& plan, const QString& destination) {
     const QDir patientDir(QDir(destination).filePath(plan.patientFolder));
     makeFolder(patientDir.path());
     for (const QString& folder : plan.moleFolders) {
         makeFolder(patientDir.filePath(folder));
     }
+    return patientDir.path();
+}
+
+PatientImageExport::Outcome PatientImageExport::writeEntry(const QString& patientFolderPath,
+                                                           const Entry& entry) {
+    if (entry.picture.isNull()) {
+        return Outcome::WithoutData;
+    }
+    QImageWriter writer(
+        QDir(patientFolderPath).filePath(entry.moleFolder + QLatin1Char('/') + entry.fileName),
+        "jpg");
+    writer.setQuality(kBestQuality);
+    const bool ok = writer.write(entry.picture);
+    LOG_INFO("Success: {}", ok ? 1 : 0);
+    return ok ? Outcome::Written : Outcome::Failed;
+}
+
+PatientImageExport::Result PatientImageExport::exportAll(ManagedObjectContext& context,
+                                                         const Plan& plan,
+                                                         const QString& destination,
+                                                         const Progress& progress) {
+    Result result;
+    const QString patientFolderPath = makeFolders(plan, destination);
     int done = 0;
-    for (const Entry& entry : plan.entries) {
-        if (entry.picture.isNull()) {
-            ++result.withoutData;
-        } else {
-            QImageWriter writer(
-                patientDir.filePath(entry.moleFolder + QLatin1Char('/') + entry.fileName), "jpg");
-            writer.setQuality(kBestQuality);
-            const bool ok = writer.write(entry.picture);
-            LOG_INFO("Success: {}", ok ? 1 : 0);
-            ++(ok ? result.written : result.failed);
-        }
+    for (Entry entry : plan.entries) {
+        entry.picture = loadPicture(context, entry);
+        result.add(writeEntry(patientFolderPath, entry));
         if (progress) {
             progress(++done);
         }

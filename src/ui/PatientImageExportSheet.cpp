@@ -8,6 +8,7 @@
 
 #include "core/NamedColors.h"
 #include "log/Log.h"
+#include "model/entities/Patient.h"
 #include "ui/PatientImageExportJob.h"
 #include "ui/TextStyles.h"
 
@@ -15,7 +16,7 @@ namespace cutivo {
 
 PatientImageExportSheet* PatientImageExportSheet::exportPatient(QWidget* parent, Patient* patient,
                                                                 FolderChooser chooser) {
-    if (patient == nullptr) {
+    if (patient == nullptr || patient->context() == nullptr) {
         return nullptr;
     }
     PatientImageExport::Plan plan = PatientImageExport::collect(*patient);
@@ -27,8 +28,7 @@ PatientImageExportSheet* PatientImageExportSheet::exportPatient(QWidget* parent,
     if (folder.isEmpty()) {
         return nullptr;
     }
-    PatientImageExport::loadPictures(plan);
-    auto* job = new PatientImageExportJob(std::move(plan), folder);
+    auto* job = new PatientImageExportJob(*patient->context(), std::move(plan), folder);
     auto* sheet = new PatientImageExportSheet(parent, job->total());
     connect(job, &PatientImageExportJob::progressed, sheet, &PatientImageExportSheet::showProgress);
     connect(job, &PatientImageExportJob::finished, sheet, &PatientImageExportSheet::showResult);

@@ -58,13 +58,26 @@ protected:
         ASSERT_TRUE(t.context().save());
     }
     PatientImageExport::Result run(const QString& destination, QList<int>* progress = nullptr) {
-        PatientImageExport::Plan plan = PatientImageExport::collect(*patient);
-        PatientImageExport::loadPictures(plan);
-        return PatientImageExport::write(plan, destination, [progress](int done) {
-            if (progress != nullptr) {
-                progress->append(done);
-            }
-        });
+        return PatientImageExport::exportAll(t.context(), PatientImageExport::collect(*patient),
+                                             destination, [progress](int done) {
+                                                 if (progress != nullptr) {
+                                                     progress->append(done);
+                                                 }
+                                             });
+    }
+    // Runs the job to its end; the progress reports go to `progress`.
+    std::optional<PatientImageExport::Result> runJob(PatientImageExport::Plan plan,
+                                                     QList<int>& progress) {
+        auto* job = new PatientImageExportJob(t.context(), std::move(plan), out.path());
+        std::optional<PatientImageExport::Result> result;
+        QObject::connect(job, &PatientImageExportJob::progressed,
+                         [&](int done) { progress << done; });
+        QObject::connect(job, &PatientImageExportJob::finished,
+                         [&](const PatientImageExport::Result& r) { result = r; });
+        QSignalSpy destroyed(job, &QObject::destroyed);
+        job->start();
+        EXPECT_TRUE(waitUntil([&] { return destroyed.count() == 1; })) << "the job ends itself";
+        return result;
     }
 };
 
@@ -153,24 +166,37 @@ TEST_F(PatientImageExportTest, AFolderThatCannotBeMadeIsLoggedAndTheExportGoesOn
     EXPECT_EQ(log.count("Success: 0"), 2);
 }
 
-TEST_F(PatientImageExportTest, JobWritesOffTheMainThreadAndReportsOnIt) {
-    PatientImageExport::Plan plan = PatientImageExport::collect(*patient);
-    PatientImageExport::loadPictures(plan);
-    for (const PatientImageExport::Entry& entry : plan.entries) {
-        EXPECT_EQ(entry.record, nullptr) << "the worker gets no store records";
-    }
-    auto* job = new PatientImageExportJob(std::move(plan), out.path());
+TEST_F(PatientImageExportTest, JobWritesEveryImageAndReportsEachOnTheMainThread) {
     QList<int> progress;
-    std::optional<PatientImageExport::Result> result;
-    QObject::connect(job, &PatientImageExportJob::progressed, [&](int done) { progress << done; });
-    QObject::connect(job, &PatientImageExportJob::finished,
-                     [&](const PatientImageExport::Result& r) { result = r; });
-    QSignalSpy destroyed(job, &QObject::destroyed);
-    job->start();
-    ASSERT_TRUE(waitUntil([&] { return destroyed.count() == 1; }));
+    const auto result = runJob(PatientImageExport::collect(*patient), progress);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->written, 2);
+    EXPECT_EQ(result->withoutData, 1);
     EXPECT_EQ(progress, QList<int>({1, 2, 3}));
+    EXPECT_EQ(QDir(out.filePath("Ada Lovelace/mole12")).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(QDir(out.filePath("Ada Lovelace/moleMOLE-UUID")).exists());
+}
+
+TEST_F(PatientImageExportTest, AnImageRemovedAfterCollectingWritesNothing) {
+    const PatientImageExport::Plan plan = PatientImageExport::collect(*patient);
+    ASSERT_EQ(plan.entries.size(), 3);
+    t.context().deleteObject(t.context().existingObject(plan.entries.constFirst().imageId));
+    ASSERT_TRUE(t.context().save());
+    QList<int> progress;
+    const auto result = runJob(plan, progress);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->written, 1);
+    EXPECT_EQ(result->withoutData, 2);
+}
+
+TEST_F(PatientImageExportTest, AnEmptyPlanStillFinishes) {
+    QList<int> progress;
+    PatientImageExport::Plan plan;
+    plan.patientFolder = "Nobody";
+    const auto result = runJob(plan, progress);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->written, 0);
+    EXPECT_TRUE(progress.isEmpty());
 }
 
 } // namespace
