@@ -276,6 +276,7 @@ void AddPatientVC::applyMode() {
         }
         for (QLineEdit* field : {firstName_, lastName_, email_}) {
             field->setReadOnly(true);
+            field->setFocusPolicy(Qt::NoFocus);
         }
         break;
     }

@@ -62,7 +62,7 @@ protected:
         return editor;
     }
     // Waits for the molebox the editor opens after saving and returns its patient.
-    Patient* moleboxAfterSave() {
+    Patient* moleboxAfterSave(int expectedDepth = 2) {
         PatientPlaceholderVC* molebox = nullptr;
         EXPECT_TRUE(waitFor([&] {
             molebox = qobject_cast<PatientPlaceholderVC*>(stack()->topScreen());
@@ -72,7 +72,8 @@ protected:
             return nullptr;
         }
         EXPECT_EQ(molebox->screenTitle(), "Molebox");
-        EXPECT_EQ(stack()->depth(), 2) << "the editor was popped before the molebox opened";
+        EXPECT_EQ(stack()->depth(), expectedDepth)
+            << "the editor was popped before the molebox opened";
         EXPECT_EQ(desktop->app().currentPatient(), molebox->patient());
         return molebox->patient();
     }
@@ -192,14 +193,16 @@ TEST_F(ProfileEditorTest, TypedProfileFollowsTheTabOrderAndTheOtherEthnicityRule
     EXPECT_TRUE(patient->sendInviteEmail);
 }
 
-TEST_F(ProfileEditorTest, AnEmptyDayFieldClearsTheBirthDateOfAnEditedPatient) {
+TEST_F(ProfileEditorTest, UpdateFromTheMoleboxWithAnEmptyDayClearsTheBirthDate) {
     existing->setBirthDate(ServerDates::dateFromBirthDateString("1975-11-02"));
     existing->setGender(1);
     existing->setEthnicity(8);
     existing->setEthnicityOther("Basque");
     existing->setSkinType(2);
     ASSERT_TRUE(context().save());
-    desktop->app().setCurrentPatient(existing);
+    main()->openMolebox(existing);
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }));
+    QPointer<QWidget> firstMolebox = stack()->topScreen();
 
     AddPatientVC* editor = open(Mode::EditPatient);
     EXPECT_EQ(editor->titleLabel()->text(), "Edit Profile");
@@ -223,7 +226,9 @@ TEST_F(ProfileEditorTest, AnEmptyDayFieldClearsTheBirthDateOfAnEditedPatient) {
     QTest::keyClick(editor->dayField(), Qt::Key_Backspace);
     ASSERT_TRUE(editor->dayField()->text().isEmpty());
     click(editor->saveButton());
-    EXPECT_EQ(moleboxAfterSave(), existing);
+    EXPECT_EQ(moleboxAfterSave(3), existing) << "a new molebox opens on top of the first";
+    EXPECT_NE(stack()->topScreen(), firstMolebox.data());
+    EXPECT_FALSE(firstMolebox.isNull());
     EXPECT_FALSE(existing->birthDate().isValid());
     EXPECT_EQ(existing->firstName(), "Grace");
     EXPECT_EQ(existing->gender(), 1);
