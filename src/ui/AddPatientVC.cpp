@@ -30,6 +30,11 @@ constexpr int kFieldWidth = 480;
 constexpr int kCardWidth = 900;
 constexpr int kLabelPointSize = 16;
 
+// A stored value outside the vocabulary shows as "-".
+int validIndex(const QComboBox& box, int index) {
+    return index >= 0 && index < box.count() ? index : 0;
+}
+
 } // namespace
 
 AddPatientVC::AddPatientVC(AppDelegateMac& app, ScreenNavigator& navigator, Mode mode,
@@ -58,6 +63,7 @@ AddPatientVC::AddPatientVC(AppDelegateMac& app, ScreenNavigator& navigator, Mode
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
                                          " { background: transparent; }"));
     scroll->setWidget(buildForm());
+    scroll->setMaximumWidth(kCardWidth + 24);
 
     // The buttons sit in the header, clear of the floating link badge at the bottom.
     auto* header = new QHBoxLayout;
@@ -69,7 +75,10 @@ AddPatientVC::AddPatientVC(AppDelegateMac& app, ScreenNavigator& navigator, Mode
     layout->setContentsMargins(40, 24, 40, 20);
     layout->setSpacing(16);
     layout->addLayout(header);
-    layout->addWidget(scroll, 1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(scroll, 1);
+    body->addStretch(0);
+    layout->addLayout(body, 1);
 
     applyMode();
 }
@@ -176,8 +185,7 @@ QWidget* AddPatientVC::buildForm() {
     connect(ethnicity_, &QComboBox::currentIndexChanged, this, &AddPatientVC::ethnicityChosen);
     for (QComboBox* box : {formType_, ethnicity_, skinType_}) {
         box->setStyleSheet(QStringLiteral("QComboBox { background: white; color: %1; border: none;"
-                                          " padding: 4px 6px; }"
-                                          "QComboBox::drop-down { border: none; width: 24px; }")
+                                          " padding: 4px 6px; }")
                                .arg(NamedColors::darkBlue().name()));
     }
     return page;
@@ -292,17 +300,11 @@ void AddPatientVC::showFields(const PatientProfileForm::Fields& fields) {
     month_->setText(fields.month);
     day_->setText(fields.day);
     gender_->setSelectedIndex(fields.gender);
-    ethnicity_->setCurrentIndex(fields.ethnicityIndex >= 0 &&
-                                        fields.ethnicityIndex < ethnicity_->count()
-                                    ? fields.ethnicityIndex
-                                    : 0);
+    ethnicity_->setCurrentIndex(validIndex(*ethnicity_, fields.ethnicityIndex));
     ethnicityChosen(ethnicity_->currentIndex());
     ethnicityOther_->setText(PatientProfileForm::ethnicityOtherAfterChoice(
         ethnicity_->currentIndex(), fields.ethnicityOther));
-    skinType_->setCurrentIndex(fields.skinTypeIndex >= 0 &&
-                                       fields.skinTypeIndex < skinType_->count()
-                                   ? fields.skinTypeIndex
-                                   : 0);
+    skinType_->setCurrentIndex(validIndex(*skinType_, fields.skinTypeIndex));
     cancerHistory_->setSelectedIndex(fields.cancerHistory);
     familyCancerHistory_->setSelectedIndex(fields.familyCancerHistory);
     nonMelanomaHistory_->setSelectedIndex(fields.nonMelanomaCancerHistory);
