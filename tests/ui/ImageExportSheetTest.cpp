@@ -1,10 +1,14 @@
 // The "Download Images" export with its sheet, in the main window.
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "GuiTestSupport.h"
 #include "PatientImagesFixture.h"
@@ -75,6 +79,39 @@ TEST_F(ImageExportSheetTest, APatientWithoutImagesOpensNeitherChooserNorSheet) {
               nullptr)
         << "a cancelled chooser exports nothing";
     EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+TEST_F(ImageExportSheetTest, TheFolderChooserOffersFoldersOnlyWithSelect) {
+    loginOffline();
+    QString shownButton;
+    bool foldersOnly = false;
+    QTimer answer;
+    answer.setInterval(30);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        answer.stop();
+        shownButton = dialog->labelText(QFileDialog::Accept);
+        foldersOnly = dialog->fileMode() == QFileDialog::Directory &&
+                      dialog->testOption(QFileDialog::ShowDirsOnly);
+        dialog->setDirectory(out.path());
+        dialog->selectFile(out.path());
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == shownButton && button->isEnabled()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no enabled Select button";
+        dialog->reject();
+    });
+    answer.start();
+    const QString chosen = PatientImageExportSheet::chooseFolder(&window());
+    EXPECT_EQ(shownButton, "Select");
+    EXPECT_TRUE(foldersOnly);
+    EXPECT_EQ(QDir(chosen), QDir(out.path()));
 }
 
 } // namespace
