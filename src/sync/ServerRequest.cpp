@@ -197,8 +197,12 @@ void ServerRequest::postUser(User* user, Completion completion) {
             if (ManagedObject* picture = user->object(QStringLiteral("picture"))) {
                 picture->setValue(QStringLiteral("url"), fields.value(QStringLiteral("url")).toString());
             }
-            if (fields.contains(QStringLiteral("username"))) {
-                user->setValue(QStringLiteral("email"), fields.value(QStringLiteral("username")).toString());
+            // Only a different name is an edit; writing the same one would make the user due
+            // again and every pass would send it once more.
+            const QString username = fields.value(QStringLiteral("username")).toString();
+            if (fields.contains(QStringLiteral("username")) &&
+                user->textValue(QStringLiteral("email")) != username) {
+                user->setValue(QStringLiteral("email"), username);
             }
             if (user->context() != nullptr) {
                 CoreDataUtil::saveContext(*user->context());

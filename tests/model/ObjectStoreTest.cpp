@@ -54,6 +54,20 @@ TEST(ObjectStore, SavedValuesSurviveReopening) {
     EXPECT_EQ(found.first()->ssid(), -1);
 }
 
+TEST(ObjectStore, AnInvalidDateClearsTheStoredDate) {
+    TestStore t;
+    auto* patient = Patient::patientWithEmail("a@b.org", "", t.context());
+    patient->setBirthDate(QDateTime(QDate(1980, 5, 17), QTime(0, 0), QTimeZone::utc()));
+    ASSERT_TRUE(t.context().save());
+    patient->setBirthDate(QDateTime());
+    EXPECT_FALSE(patient->birthDate().isValid());
+    ASSERT_TRUE(t.context().save());
+    t.reopen();
+    const auto found = t.context().fetchAs<Patient>(FetchRequest::all("Patient"));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_FALSE(found.first()->birthDate().isValid());
+}
+
 TEST(ObjectStore, UnsavedChangesAreVisibleToQueriesButNotKept) {
     TestStore t;
     Patient::patientWithEmail("a@b.org", "", t.context());

@@ -41,8 +41,11 @@ QVariant ManagedObject::normalised(AttributeType type, const QVariant& value) {
         return value.toBool();
     case AttributeType::Text:
         return value.toString();
-    case AttributeType::Date:
-        return value.toDateTime().toUTC();
+    case AttributeType::Date: {
+        // An invalid date is no date; stored as such it would read back as a real time.
+        const QDateTime date = value.toDateTime();
+        return date.isValid() ? QVariant(date.toUTC()) : QVariant();
+    }
     case AttributeType::Picture:
     case AttributeType::Secure:
         return value;
