@@ -12,11 +12,13 @@
 #include "log/Log.h"
 #include "model/entities/Doctor.h"
 #include "model/entities/Patient.h"
+#include "ui/AddPatientVC.h"
 #include "ui/AppVersion.h"
 #include "ui/ConnectiPhoneVC.h"
 #include "ui/LinkStatusBadge.h"
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
+#include "ui/PatientImageExportSheet.h"
 #include "ui/PatientListVC.h"
 #include "ui/PatientPlaceholderVC.h"
 #include "ui/SettingsVC.h"
@@ -48,7 +50,7 @@ MainVC::MainVC(AppDelegateMac& app, UiServices& services, QWidget* parent)
 
     messageBar_ = new MissingPatientBar(this);
     stack_ = new NavigationStack(this);
-    stack_->setRoot(new PatientListVC(app_, *this, PatientListActions{}));
+    stack_->setRoot(new PatientListVC(app_, *this, patientListActions()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -92,10 +94,6 @@ QWidget* MainVC::buildMenuBar() {
     menuButtons_.insert(QStringLiteral("Profile"), profile);
     menuButtons_.insert(QStringLiteral("Settings"), settings);
     menuButtons_.insert(QStringLiteral("Logout"), logout);
-    // "Profile" is drawn in light grey and has no action.
-    profile->setStyleSheet(menuButtonStyle(QColor(190, 190, 190)) +
-                           QStringLiteral("QPushButton:hover { color: rgb(190, 190, 190); }"));
-    profile->setCursor(Qt::ArrowCursor);
 
     layout->addStretch(1);
     auto* version = new QLabel(AppVersion::betaLabel(), bar);
@@ -111,6 +109,7 @@ QWidget* MainVC::buildMenuBar() {
             new SettingsVC(*this, services_, store != nullptr ? store->folder() : QString()),
             false);
     });
+    connect(profile, &QPushButton::clicked, this, &MainVC::goToProfile);
     connect(logout, &QPushButton::clicked, this, [this] { app_.logoutUser(); });
     return bar;
 }
@@ -206,7 +205,29 @@ void MainVC::openPairingScreen() {
 }
 
 void MainVC::goToProfile() {
-    LOG_INFO("The profile editor is not part of this build");
+    if (qobject_cast<AddPatientVC*>(stack_->topScreen()) != nullptr) {
+        return;
+    }
+    pushViewControllerInMain(new AddPatientVC(app_, *this, AddPatientVC::Mode::DoctorProfile),
+                             true);
+}
+
+PatientListActions MainVC::patientListActions() {
+    PatientListActions actions;
+    actions.addPatient = [this] {
+        app_.setCurrentPatient(nullptr);
+        pushViewControllerInMain(new AddPatientVC(app_, *this, AddPatientVC::Mode::NewPatient),
+                                 true);
+    };
+    actions.editPatient = [this](Patient* patient) {
+        app_.setCurrentPatient(patient);
+        pushViewControllerInMain(new AddPatientVC(app_, *this, AddPatientVC::Mode::EditPatient),
+                                 true);
+    };
+    actions.exportImages = [this](Patient* patient) {
+        PatientImageExportSheet::exportPatient(this, patient, services_.chooseExportFolder);
+    };
+    return actions;
 }
 
 PatientListScreen* MainVC::patientList() const {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QWidget>
 
+#include "ui/PatientListActions.h"
 #include "ui/ScreenNavigator.h"
 #include "ui/UiServices.h"
 
@@ -52,6 +53,7 @@ protected:
 
 private:
     QWidget* buildMenuBar();
+    PatientListActions patientListActions();
     QPushButton* addMenuButton(const QString& title, QWidget* bar);
     void observeNotifications();
     void showMissingPatient(const QVariantMap& request);

@@ -23,6 +23,9 @@ struct UiServices {
     std::function<void()> refreshPairingCode;
     // Shows a file or folder selected in the system's file viewer.
     std::function<void(const QString& path)> revealInFileManager;
+    // Asks for the folder an export is written to; empty means cancelled. Absent: the system's
+    // folder dialog.
+    std::function<QString(QWidget* parent)> chooseExportFolder;
     // Runs the initial download on its screen (the sync layer's download controller).
     std::function<void(DownloadVC& screen)> startInitialDownload;
     // The licence text shown by the licences screen.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,8 +88,11 @@ TEST_F(ImageExportSheetTest, TheFolderChooserOffersFoldersOnlyWithSelect) {
         shownButton = dialog->labelText(QFileDialog::Accept);
         foldersOnly = dialog->fileMode() == QFileDialog::Directory &&
                       dialog->testOption(QFileDialog::ShowDirsOnly);
+        // The typed path is taken as it stands; a selection in the view is filled in later.
         dialog->setDirectory(out.path());
-        dialog->selectFile(out.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(out.path());
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
             if (button->text() == shownButton && button->isEnabled()) {
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -102,7 +106,7 @@ TEST_F(ImageExportSheetTest, TheFolderChooserOffersFoldersOnlyWithSelect) {
     const QString chosen = PatientImageExportSheet::chooseFolder(&window());
     EXPECT_EQ(shownButton, "Select");
     EXPECT_TRUE(foldersOnly);
-    EXPECT_EQ(QDir(chosen), QDir(out.path()));
+    EXPECT_EQ(QDir(chosen), QDir(out.path())) << chosen.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The main screen: menu, navigation stack, settings and licences, message bar and link badge.
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "model/entities/Patient.h"
+#include "ui/AddPatientVC.h"
 #include "ui/ConnectiPhoneVC.h"
 #include "ui/LicenseVC.h"
 #include "ui/LinkStatusBadge.h"
@@ -46,8 +48,15 @@ TEST_F(MainScreenTest, MenuShowsItsButtonsAndTheVersion) {
     }
     EXPECT_NE(main()->findChild<QLabel*>("versionLabel"), nullptr);
     ASSERT_NE(top<PatientListVC>(), nullptr) << "the patient list is the root";
+    addDoctorWithPatient("dr.hale@clinic.test", "Ada", "Lovelace");
     click(main()->menuButton("Profile"));
-    EXPECT_EQ(stack()->depth(), 1) << "Profile has no action";
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }));
+    AddPatientVC* profile = top<AddPatientVC>();
+    ASSERT_NE(profile, nullptr) << "Profile opens the doctor's profile";
+    EXPECT_EQ(profile->titleLabel()->text(), "Profile");
+    EXPECT_EQ(profile->emailField()->text(), "dr.hale@clinic.test");
+    click(main()->menuButton("Profile"));
+    EXPECT_EQ(stack()->depth(), 2) << "only one profile screen at a time";
 }
 
 TEST_F(MainScreenTest, SettingsAndLicencesOpenFromTheMenu) {

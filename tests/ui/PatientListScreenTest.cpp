@@ -1,13 +1,17 @@
 // The patient list on the main screen, driven with real input events.
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "../support/DemoPlatform.h"
 #include "GuiTestSupport.h"
+#include "PatientImagesFixture.h"
 #include "core/DataStorage.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
@@ -15,10 +19,12 @@
 #include "model/entities/Patient.h"
 #include "model/entities/Permission.h"
 #include "model/store/ManagedObjectContext.h"
+#include "ui/AddPatientVC.h"
 #include "ui/BusyIndicator.h"
 #include "ui/DownloadVC.h"
 #include "ui/MainVC.h"
 #include "ui/NavigationStack.h"
+#include "ui/PatientImageExportSheet.h"
 #include "ui/PatientListColumns.h"
 #include "ui/PatientListDelegate.h"
 #include "ui/PatientListModel.h"
@@ -171,6 +177,50 @@ TEST_F(PatientListScreenTest, RowAndRowButtonsOpenTheirScreens) {
     click(main()->menuButton("Patients"));
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
     EXPECT_TRUE(table()->selectionModel()->selectedRows().isEmpty());
+}
+
+// The list's own actions lead into the profile editor and the export of a row's images.
+TEST_F(PatientListScreenTest, AddEditAndDownloadLeadToTheEditorAndTheExport) {
+    QTemporaryDir exportFolder;
+    desktop->uiServices().chooseExportFolder = [&](QWidget*) { return exportFolder.path(); };
+    loginOffline();
+    Patient* ada = addDoctorWithPatient("dr.hale@clinic.test", "Ada", "Lovelace");
+    const int images = test::addMolesWithImages(ada, *desktop->app().managedObjectContext());
+    ASSERT_TRUE(desktop->app().managedObjectContext()->save());
+    list()->reloadFromStore();
+
+    desktop->app().setCurrentPatient(ada);
+    click(list()->addPatientButton());
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }));
+    auto* editor = qobject_cast<AddPatientVC*>(stack()->topScreen());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->titleLabel()->text(), "Add New Patient");
+    EXPECT_EQ(desktop->app().currentPatient(), nullptr);
+    click(editor->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
+
+    const QRect edit = table()->visualRect(model()->index(1, Col::Edit));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                      PatientListDelegate::buttonRect(edit).center());
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }));
+    editor = qobject_cast<AddPatientVC*>(stack()->topScreen());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->titleLabel()->text(), "Edit Profile");
+    EXPECT_EQ(editor->firstNameField()->text(), "Ada");
+    click(main()->menuButton("Patients"));
+    ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
+
+    const QRect download = table()->visualRect(model()->index(1, Col::DownloadImages));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                      PatientListDelegate::buttonRect(download).center());
+    PatientImageExportSheet* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = main()->findChild<PatientImageExportSheet*>();
+        return sheet != nullptr && sheet->isFinished();
+    }));
+    EXPECT_EQ(sheet->result().written, images);
+    EXPECT_TRUE(QDir(exportFolder.filePath("Ada Lovelace/mole12")).exists());
+    click(sheet->closeButton());
 }
 
 // The demo platform: the first showing of an empty list pulls the practice, a search result

@@ -21,6 +21,8 @@
 #include "ui/ButtonToggleView.h"
 #include "ui/MainVC.h"
 #include "ui/NavigationStack.h"
+#include "ui/PatientListController.h"
+#include "ui/PatientListVC.h"
 #include "ui/PatientPlaceholderVC.h"
 
 namespace cutivo::testing {
@@ -42,9 +44,7 @@ protected:
         existing = addDoctorWithPatient("dr.hale@clinic.test", "Grace", "Hopper");
         DataStorage::shared().setReloadPatientList(false);
     }
-    void TearDown() override {
-        DesktopTest::TearDown();
-    }
+    void TearDown() override { DesktopTest::TearDown(); }
     MainVC* main() { return window().mainScreen(); }
     NavigationStack* stack() { return main()->navigationStack(); }
     bool settled() { return !stack()->isAnimating(); }
@@ -73,6 +73,12 @@ protected:
             << "the editor was popped before the molebox opened";
         EXPECT_EQ(desktop->app().currentPatient(), molebox->patient());
         return molebox->patient();
+    }
+    // The editor asks for a reload of the patient list; the list answers it when it shows.
+    bool listShowsOrWillShow(Patient* patient, bool shown) {
+        auto* list = qobject_cast<PatientListVC*>(main()->patientList());
+        return DataStorage::shared().reloadPatientList() ||
+               (list != nullptr && list->controller().patientList().contains(patient) == shown);
     }
     // The window need not be active on the test display, so focus is asked of the editor.
     QWidget* focused() const { return editor_ != nullptr ? editor_->focusWidget() : nullptr; }
@@ -119,7 +125,7 @@ TEST_F(ProfileEditorTest, AnEmptyNewPatientFormAddsAnEmptyPatientAndOpensItsMole
     EXPECT_TRUE(CoreDataFetches::fetchPatientsFromCoreData(context(), doctor(), Permission::Own)
                     .contains(patient));
     EXPECT_FALSE(context().hasChanges());
-    EXPECT_TRUE(DataStorage::shared().reloadPatientList());
+    EXPECT_TRUE(listShowsOrWillShow(patient, true));
 }
 
 TEST_F(ProfileEditorTest, TypedProfileFollowsTheTabOrderAndTheOtherEthnicityRule) {
@@ -247,7 +253,7 @@ TEST_F(ProfileEditorTest, DeleteMarksThePatientAndReturnsToThePatientList) {
     EXPECT_EQ(existing->synced(), 0);
     EXPECT_EQ(existing->offlineSynced(), 0);
     EXPECT_FALSE(context().hasChanges());
-    EXPECT_TRUE(DataStorage::shared().reloadPatientList());
+    EXPECT_TRUE(listShowsOrWillShow(existing, false));
     EXPECT_TRUE(
         CoreDataFetches::fetchPatientsFromCoreData(context(), doctor(), Permission::Any).isEmpty());
     EXPECT_EQ(desktop->app().currentPatient(), nullptr);
