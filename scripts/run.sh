@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Sets up, builds, starts the reference platform with its demo practice on a free loopback port,
-# and opens the application against it. Closing the window stops the platform.
+# and opens the application against it. Closing the window stops the platform. The demo data
+# is kept in $CUTIVO_DEMO_DATA (default ~/.local/share/cutivo-demo); remove it to start afresh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh"
 
-platform_data=$(mktemp -d /tmp/cutivo-platform.XXXXXX)
-app_data=${CUTIVO_DEMO_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/cutivo-demo}
-mkdir -p "$app_data"
+# The demo practice and the application's store live side by side and are kept between runs, so
+# that both keep the same records and ids; the demo password is drawn once and kept with them.
+demo_root=${CUTIVO_DEMO_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/cutivo-demo}
+app_data=$demo_root/app
+platform_data=$demo_root/platform
+mkdir -p "$app_data" "$platform_data"
+chmod 700 "$demo_root"
+password_file=$platform_data/demo-password
+if [ ! -s "$password_file" ]; then
+  (umask 077 && head -c 6 /dev/urandom | od -An -tx1 | tr -d " \n" >"$password_file")
+fi
 "$build/tools/platform/cutivo-platform" --port 0 --data "$platform_data" --demo \
+  --demo-password "$(cat "$password_file")" \
   >"$platform_data/platform.out" 2>"$platform_data/platform.log" &
 platform=$!
-trap 'kill $platform 2>/dev/null; wait $platform 2>/dev/null; rm -rf "$platform_data"' EXIT
+trap 'kill $platform 2>/dev/null; wait $platform 2>/dev/null' EXIT
 for _ in $(seq 1 300); do
   grep -q "^demo doctor" "$platform_data/platform.out" && break
   sleep 0.2
@@ -25,9 +35,15 @@ echo "Demo login:         $email  /  $password"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$build/src/main/cutivo" --base-url "$url" --data-dir "$app_data"
 else
-  echo "No display here: running the application headless (sign in, sync once)."
-  echo "$password" | "$build/src/main/cutivo" --headless --base-url "$url" --data-dir "$app_data" \
-    --login "$email" --password-stdin
-  "$build/src/main/cutivo" --headless --base-url "$url" --data-dir "$app_data" --sync-once
-  "$build/src/main/cutivo" --headless --base-url "$url" --data-dir "$app_data" --list-patients
+  # Without a desktop session there is no key store for the login: the demonstration runs in a
+  # throwaway session with its own keyring and a fresh store.
+  echo "No display here: running the application headless (sign in, sync once, list patients)."
+  headless_data=$(mktemp -d /tmp/cutivo-headless.XXXXXX)
+  trap 'kill $platform 2>/dev/null; wait $platform 2>/dev/null; rm -rf "$headless_data"' EXIT
+  app=$build/src/main/cutivo
+  printf '%s\n' "$password" | CUTIVO_BASE_URL="$url" bash "$root/scripts/with-test-services.sh" \
+    bash -c '"$1" --headless --data-dir "$2" --login "$3" --password-stdin &&
+             "$1" --headless --data-dir "$2" --sync-once &&
+             "$1" --headless --data-dir "$2" --list-patients' \
+    bash "$app" "$headless_data" "$email"
 fi
