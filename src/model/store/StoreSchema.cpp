@@ -14,7 +14,8 @@ QString StoreSchema::orderColumn(const QString& relationship) {
     return relationship + QStringLiteral("__order");
 }
 
-bool StoreSchema::hasOrderColumn(const ManagedObjectModel& model, const RelationshipDescription& r) {
+bool StoreSchema::hasOrderColumn(const ManagedObjectModel& model,
+                                 const RelationshipDescription& r) {
     if (r.toMany) {
         return false;
     }
@@ -41,7 +42,8 @@ QString StoreSchema::sqlType(AttributeType type) {
     return QStringLiteral("BLOB");
 }
 
-QStringList StoreSchema::columnsOf(const ManagedObjectModel& model, const EntityDescription& entity) {
+QStringList StoreSchema::columnsOf(const ManagedObjectModel& model,
+                                   const EntityDescription& entity) {
     QStringList columns;
     for (const auto& attribute : entity.attributes()) {
         columns << attribute.name;
@@ -99,9 +101,10 @@ bool StoreSchema::createOrExtend(SqliteDatabase& db, const ManagedObjectModel& m
     };
     if (!db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY, value)")
                         .arg(quoted(kMetadataTable))) ||
-        !db.execute(QStringLiteral(
-                        "CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY, entity TEXT NOT NULL)")
-                        .arg(quoted(kObjectsTable)))) {
+        !db.execute(
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY, entity TEXT NOT NULL)")
+                .arg(quoted(kObjectsTable)))) {
         return fail();
     }
     for (const auto& entity : model.entities()) {
@@ -123,8 +126,9 @@ bool StoreSchema::createOrExtend(SqliteDatabase& db, const ManagedObjectModel& m
             const QStringList existing = db.columns(table);
             for (const auto& column : wanted) {
                 if (!existing.contains(column) &&
-                    !db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                                    .arg(quoted(table), quoted(column), columnType(entity, column)))) {
+                    !db.execute(
+                        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                            .arg(quoted(table), quoted(column), columnType(entity, column)))) {
                     return fail();
                 }
             }
@@ -145,15 +149,30 @@ bool StoreSchema::createOrExtend(SqliteDatabase& db, const ManagedObjectModel& m
                 return fail();
             }
         }
+        // Ordered children are read and appended by their position under the parent; without
+        // the position in the index each append would read every sibling's row, pictures included.
+        for (const auto& relationship : entity.relationships()) {
+            if (relationship.toMany || !hasOrderColumn(model, relationship)) {
+                continue;
+            }
+            const QString index =
+                QStringLiteral("I_%1_%2_order").arg(entity.name(), relationship.name);
+            if (!db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, %4)")
+                                .arg(quoted(index), quoted(table), quoted(relationship.name),
+                                     quoted(orderColumn(relationship.name))))) {
+                return fail();
+            }
+        }
     }
     return writeMetadata(db, model) || fail();
 }
 
 bool StoreSchema::writeMetadata(SqliteDatabase& db, const ManagedObjectModel& model) {
-    const QString sql =
-        QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(quoted(kMetadataTable));
+    const QString sql = QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)")
+                            .arg(quoted(kMetadataTable));
     return db.execute(sql, {QStringLiteral("version_name"), model.versionName()}) &&
-           db.execute(sql, {QStringLiteral("version_hash"), QString::fromLatin1(model.versionHash())});
+           db.execute(sql,
+                      {QStringLiteral("version_hash"), QString::fromLatin1(model.versionHash())});
 }
 
 } // namespace cutivo
