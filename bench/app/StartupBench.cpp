@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "../support/BenchStore.h"
+
 #include "app/AppDelegateMac.h"
 #include "app/HeadlessWindow.h"
 #include "core/KeychainCredentials.h"
@@ -16,14 +18,8 @@ using namespace cutivo;
 
 namespace {
 
-QString storeFolder() {
-    const QByteArray env = qgetenv("STORE_BENCH_DIR");
-    return env.isEmpty() ? QDir::temp().filePath(QStringLiteral("cutivo-store-bench"))
-                         : QString::fromLocal8Bit(env);
-}
-
 void BM_StartupToFirstScreen(benchmark::State& state) {
-    const QString source = QDir(storeFolder()).filePath(QStringLiteral("nevalo.sqlite"));
+    const QString source = bench::practiceStorePath();
     if (!QFile::exists(source)) {
         state.SkipWithError("run bench/model/store_bench first to generate the store");
         return;
@@ -34,7 +30,8 @@ void BM_StartupToFirstScreen(benchmark::State& state) {
         QTemporaryDir dir;
         QFile::copy(source, dir.filePath(QStringLiteral("nevalo.sqlite")));
         HeadlessWindow window;
-        AppDelegateMac app(window, {dir.path(), [] { return std::optional<QString>("bench-key"); }});
+        AppDelegateMac app(window,
+                           {dir.path(), [] { return std::optional<QString>("bench-key"); }});
         bool shown = false;
         FirstScreen screen = FirstScreen::Login;
         QObject::connect(&app, &AppDelegateMac::firstScreenShown, [&](FirstScreen s) {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "../support/BenchStore.h"
+
 #include "core/KeychainCredentials.h"
 #include "ui/DesktopApp.h"
 
@@ -15,14 +17,8 @@ using namespace cutivo;
 
 namespace {
 
-QString storeFolder() {
-    const QByteArray env = qgetenv("STORE_BENCH_DIR");
-    return env.isEmpty() ? QDir::temp().filePath(QStringLiteral("cutivo-store-bench"))
-                         : QString::fromLocal8Bit(env);
-}
-
 void BM_WindowStartupToFirstScreen(benchmark::State& state) {
-    const QString source = QDir(storeFolder()).filePath(QStringLiteral("nevalo.sqlite"));
+    const QString source = bench::practiceStorePath();
     if (!QFile::exists(source)) {
         state.SkipWithError("run bench/model/store_bench first to generate the store");
         return;
