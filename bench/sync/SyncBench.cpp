@@ -209,11 +209,3 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
 BENCHMARK(BM_UploadPassAndInitialDownload)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,13 +8,13 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "app/PatientImageExport.h"
 #include "model/LocalStore.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Image.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Patient.h"
 #include "model/store/ManagedObjectContext.h"
-#include "ui/PatientImageExport.h"
 
 using namespace cutivo;
 
@@ -127,11 +127,3 @@ void BM_ExportPatient(benchmark::State& state) {
 BENCHMARK(BM_ExportPatient)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppDelegateMac.h"
+#include "app/PatientProfileWriter.h"
 #include "core/DataStorage.h"
 #include "core/NamedColors.h"
 #include "log/Log.h"
@@ -17,7 +18,6 @@
 #include "model/entities/Patient.h"
 #include "ui/BusyIndicator.h"
 #include "ui/ButtonToggleView.h"
-#include "ui/PatientProfileWriter.h"
 #include "ui/ScreenNavigator.h"
 #include "ui/TextStyles.h"
 

@@ -1,12 +1,11 @@
 #include "ui/LicenseVC.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "core/NamedColors.h"
+#include "ui/PageLayout.h"
 #include "ui/ScreenNavigator.h"
 #include "ui/TextStyles.h"
 
@@ -17,13 +16,6 @@ LicenseVC::LicenseVC(ScreenNavigator& navigator, const QString& licensesPath, QW
     setObjectName(QStringLiteral("LicenseVC"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#LicenseVC { background: white; }"));
-
-    back_ = new QPushButton(this);
-    back_->setObjectName(QStringLiteral("backButton"));
-    TextStyles::styleBackButton(back_);
-    auto* title = new QLabel(tr("Licenses"), this);
-    title->setFont(TextStyles::regularFont(24));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(NamedColors::darkBlue().name()));
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("licenseText"));
@@ -36,16 +28,7 @@ LicenseVC::LicenseVC(ScreenNavigator& navigator, const QString& licensesPath, QW
             .arg(NamedColors::darkBlue().name(), NamedColors::grayBackgroundColor().name(),
                  NamedColors::lightGrayBorder().name()));
 
-    auto* header = new QHBoxLayout;
-    header->addWidget(back_);
-    header->addSpacing(24);
-    header->addWidget(title);
-    header->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 28, 40, 28);
-    layout->setSpacing(24);
-    layout->addLayout(header);
-    layout->addWidget(text_, 1);
+    back_ = PageLayout::install(this, tr("Licenses"), text_);
 
     connect(back_, &QPushButton::clicked, this,
             [&navigator] { navigator.popCurrentVCAnimated(true); });

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/PatientImageExportJob.h"
 #include "core/NamedColors.h"
 #include "log/Log.h"
 #include "model/entities/Patient.h"
-#include "ui/PatientImageExportJob.h"
 #include "ui/TextStyles.h"
 
 namespace cutivo {

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "ui/PatientImageExport.h"
+#include "app/PatientImageExport.h"
 
 class QLabel;
 class QProgressBar;

@@ -234,7 +234,7 @@ void PatientListVC::showReferralPatients() {
 void PatientListVC::addPatientAction() {
     app_.setCurrentPatient(nullptr);
     if (!actions_.addPatient) {
-        LOG_INFO("Add Patient left out: no profile editor in this build");
+        LOG_INFO("Add Patient left out: no editor is connected");
         return;
     }
     actions_.addPatient();
@@ -339,7 +339,7 @@ void PatientListVC::downloadImagesAction(int row) {
         return;
     }
     if (!actions_.exportImages) {
-        LOG_INFO("Download Images left out: no image export in this build");
+        LOG_INFO("Download Images left out: no export is connected");
         return;
     }
     actions_.exportImages(entry->patient());
@@ -354,7 +354,7 @@ void PatientListVC::editProfileAction(int row) {
     if (actions_.editPatient) {
         actions_.editPatient(chosen.patient);
     } else {
-        LOG_INFO("Edit left out: no profile editor in this build");
+        LOG_INFO("Edit left out: no editor is connected");
     }
     if (chosen.addedFromSearch) {
         reloadFromStore();

@@ -4,16 +4,15 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "core/NamedColors.h"
 #include "log/Log.h"
 #include "ui/AppVersion.h"
 #include "ui/LicenseVC.h"
+#include "ui/PageLayout.h"
 #include "ui/ScreenNavigator.h"
 #include "ui/TextStyles.h"
 #include "ui/UiServices.h"
@@ -29,13 +28,6 @@ SettingsVC::SettingsVC(ScreenNavigator& navigator, UiServices& services, QString
     setObjectName(QStringLiteral("SettingsVC"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#SettingsVC { background: white; }"));
-
-    auto* title = new QLabel(tr("Settings"), this);
-    title->setFont(TextStyles::regularFont(24));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(NamedColors::darkBlue().name()));
-    back_ = new QPushButton(this);
-    back_->setObjectName(QStringLiteral("backButton"));
-    TextStyles::styleBackButton(back_);
 
     table_ = new QListWidget(this);
     table_->setObjectName(QStringLiteral("settingsTable"));
@@ -56,16 +48,7 @@ SettingsVC::SettingsVC(ScreenNavigator& navigator, UiServices& services, QString
            tr("Version") + QLatin1Char(' ') + AppVersion::shortVersionString());
     addRow(QStringLiteral(":/ui/icons/database.png"), tr("Open Database Location"));
 
-    auto* header = new QHBoxLayout;
-    header->addWidget(back_);
-    header->addSpacing(24);
-    header->addWidget(title);
-    header->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 28, 40, 28);
-    layout->setSpacing(24);
-    layout->addLayout(header);
-    layout->addWidget(table_, 1);
+    back_ = PageLayout::install(this, tr("Settings"), table_);
 
     connect(table_, &QListWidget::itemClicked, this, &SettingsVC::rowSelected);
     connect(back_, &QPushButton::clicked, this, [this] { navigator_.popCurrentVCAnimated(true); });

@@ -1,8 +1,6 @@
 #include "ui/UiWiring.h"
 
-#include <QDesktopServices>
 #include <QPointer>
-#include <QUrl>
 
 #include "app/AppDelegateMac.h"
 #include "core/DataStorage.h"
@@ -57,9 +55,6 @@ void runInitialDownload(DownloadVC& screen, AppDelegateMac& app, SyncSession& se
 void UiWiring::install(UiServices& services, AppDelegateMac& app, SyncSession& session) {
     installDownloads(services, app, session);
     installLink(services);
-    services.revealInFileManager = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
 }
 
 void UiWiring::installDownloads(UiServices& services, AppDelegateMac& app, SyncSession& session) {

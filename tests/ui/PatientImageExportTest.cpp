@@ -13,8 +13,8 @@
 #include "../model/LogCapture.h"
 #include "../model/TestStore.h"
 #include "PatientImagesFixture.h"
-#include "ui/PatientImageExport.h"
-#include "ui/PatientImageExportJob.h"
+#include "app/PatientImageExport.h"
+#include "app/PatientImageExportJob.h"
 
 namespace cutivo {
 namespace {

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "../model/TestStore.h"
+#include "app/PatientProfileWriter.h"
 #include "core/DataStorage.h"
 #include "model/CoreDataFetches.h"
 #include "model/entities/Doctor.h"
@@ -11,7 +12,6 @@
 #include "model/entities/Permission.h"
 #include "model/store/ManagedObjectContext.h"
 #include "ui/PatientProfileForm.h"
-#include "ui/PatientProfileWriter.h"
 
 namespace cutivo {
 namespace {

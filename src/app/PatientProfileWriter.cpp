@@ -1,4 +1,4 @@
-#include "ui/PatientProfileWriter.h"
+#include "app/PatientProfileWriter.h"
 
 #include "core/DataStorage.h"
 #include "link/MacAppSync.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "ui/PatientImageExport.h"
+#include "app/PatientImageExport.h"
 
 namespace cutivo {
 

@@ -1,4 +1,4 @@
-#include "ui/PatientImageExport.h"
+#include "app/PatientImageExport.h"
 
 #include <QDir>
 #include <QImageWriter>

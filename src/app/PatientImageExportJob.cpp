@@ -1,4 +1,4 @@
-#include "ui/PatientImageExportJob.h"
+#include "app/PatientImageExportJob.h"
 
 #include <QDir>
 #include <QTimer>
