@@ -60,8 +60,10 @@ AddPatientVC::AddPatientVC(AppDelegateMac& app, ScreenNavigator& navigator, Mode
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                                         " { background: transparent; }"));
+    // Only the viewport is made see-through: a style sheet reaching the scroll bars would
+    // replace their native drawing.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(buildForm());
     scroll->setMaximumWidth(kCardWidth + 24);
 
@@ -184,9 +186,15 @@ QWidget* AddPatientVC::buildForm() {
     connect(formType_, &QComboBox::currentIndexChanged, this, &AddPatientVC::markRequired);
     connect(ethnicity_, &QComboBox::currentIndexChanged, this, &AddPatientVC::ethnicityChosen);
     for (QComboBox* box : {formType_, ethnicity_, skinType_}) {
-        box->setStyleSheet(QStringLiteral("QComboBox { background: white; color: %1; border: none;"
-                                          " padding: 4px 6px; }")
-                               .arg(NamedColors::darkBlue().name()));
+        // A styled combo box loses the platform arrow, so the drop-down part is styled too.
+        box->setStyleSheet(
+            QStringLiteral("QComboBox { background: white; color: %1; border: none;"
+                           " padding: 4px 6px; }"
+                           " QComboBox::drop-down { subcontrol-origin: padding;"
+                           " subcontrol-position: center right; width: 22px; border: none; }"
+                           " QComboBox::down-arrow { image: url(:/ui/icons/chevron_down.png);"
+                           " width: 12px; height: 12px; }")
+                .arg(NamedColors::darkBlue().name()));
     }
     return page;
 }

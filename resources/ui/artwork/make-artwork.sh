@@ -60,3 +60,7 @@ convert -size 96x96 xc:none -fill '#79C879' -stroke none -draw "circle 48,48 48,
 convert -size 96x96 xc:none -fill '#DC685B' -stroke none -draw "circle 48,48 48,4" \
   -fill none -stroke white -strokewidth 9 -draw "line 32,32 64,64" -draw "line 64,32 32,64" \
   "$out/icons/cancel_icon.png"
+
+# Drop-down chevron for the styled combo boxes, drawn at four times its 12 by 12 display size.
+convert -size 48x48 xc:none -fill none -stroke "$darkblue" -strokewidth 6 \
+  -draw "polyline 8,17 24,33 40,17" "$out/icons/chevron_down.png"
