@@ -69,17 +69,28 @@ QWidget* BodyMapViewer::surface() const {
 
 void BodyMapViewer::listenToStandardInput() {
     m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-    connect(m_input.get(), &QSocketNotifier::activated, this, &BodyMapViewer::readLine);
+    connect(m_input.get(), &QSocketNotifier::activated, this, &BodyMapViewer::readInput);
 }
 
-void BodyMapViewer::readLine() {
+void BodyMapViewer::readInput() {
+    // Several lines may arrive at once; a line longer than the bound is dropped.
+    constexpr qsizetype kMaxLine = 64 * 1024;
     char buffer[4096];
-    if (!std::fgets(buffer, sizeof buffer, stdin)) {
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) {
         m_input->setEnabled(false);
         QApplication::quit();
         return;
     }
-    run(QString::fromUtf8(buffer).trimmed());
+    m_pending.append(buffer, qsizetype(count));
+    qsizetype end = 0;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pending.left(end);
+        m_pending.remove(0, end + 1);
+        run(QString::fromUtf8(line).trimmed());
+    }
+    if (m_pending.size() > kMaxLine)
+        m_pending.clear();
 }
 
 void BodyMapViewer::whenIdle(std::function<void()> then) {

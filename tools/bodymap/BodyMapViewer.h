@@ -2,6 +2,7 @@
 
 #include "JsonLineDelegate.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QSize>
@@ -47,7 +48,7 @@ public:
     static void print(const QJsonObject& object);
 
 private:
-    void readLine();
+    void readInput();
     void whenIdle(std::function<void()> then);
     void clickAt(const QPointF& at, Qt::MouseButton button = Qt::LeftButton);
     void drag(const QPointF& from, const QPointF& to, Qt::MouseButton button);
@@ -60,6 +61,7 @@ private:
     QWidget m_window;
     BMViewMac* m_view = nullptr;
     std::unique_ptr<QSocketNotifier> m_input;
+    QByteArray m_pending;
 };
 
 } // namespace cutivo
