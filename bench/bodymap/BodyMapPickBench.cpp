@@ -1,6 +1,7 @@
 // Picking one click on the full bodies (models 1 and 2): the pointer's ray through the view's
 // own camera, cast through the triangle hierarchy, against the exhaustive scan of every
-// triangle on the same rays. The clicks sweep a grid over the front view of the body.
+// triangle on the same rays. The clicks are the points of a grid over the front view that land
+// on the body.
 #include "bodymap/BMRayTriangle.h"
 #include "bodymap/qt/BodyMapResources.h"
 #include "ui/bodymap/BMViewController.h"
@@ -59,6 +60,8 @@ struct Scene {
             for (int gx = 0; gx < 16; ++gx) {
                 const glm::vec2 p(kWidth * (0.3f + 0.4f * gx / 15.0f),
                                   kHeight * (0.05f + 0.9f * gy / 15.0f));
+                if (!view.castPointer(p).success)
+                    continue;
                 pointers.push_back(p);
                 rays.push_back({glm::unProject(glm::vec3(p, 0.1f), mv, proj, viewport),
                                 glm::unProject(glm::vec3(p, 1.0f), mv, proj, viewport)});
@@ -82,7 +85,9 @@ void pickThroughView(benchmark::State& state) {
         hits += hit.success ? 1 : 0;
         benchmark::DoNotOptimize(hit);
     }
-    state.counters["hit_share"] = double(hits) / double(std::max<std::size_t>(i, 1));
+    state.counters["clicks"] = double(s.pointers.size());
+    if (hits != i)
+        state.SkipWithError("a click on the body missed it");
     state.SetLabel(state.range(0) == 1 ? "model 2 (female)" : "model 1 (male)");
 }
 BENCHMARK(pickThroughView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

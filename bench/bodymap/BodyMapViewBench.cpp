@@ -8,8 +8,6 @@
 #include "ui/bodymap/BMViewSurface.h"
 
 #include <QApplication>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -72,12 +70,12 @@ void frameWithMarkers(benchmark::State& state) {
     }
     waitUntil([&] { return !view->controller()->isFlying(); });
     BMViewSurface* surface = view->surface();
-    for (auto _ : state) {
-        surface->repaint();
-        surface->makeCurrent();
-        surface->context()->functions()->glFinish();
-        surface->doneCurrent();
-    }
+    const int framesBefore = surface->framesDrawn();
+    for (auto _ : state)
+        surface->drawFrameNow();
+    // Every iteration must have drawn one frame of its own.
+    state.counters["frames_per_iteration"] =
+        double(surface->framesDrawn() - framesBefore) / double(state.iterations());
     state.counters["markers"] = double(view->controller()->markers().size());
     state.counters["body_vertices"] = double(view->controller()->model().numberOfVertices());
 }
@@ -104,9 +102,15 @@ void startToFirstFrame(benchmark::State& state) {
     }
 }
 // The meshes are decoded on the first start of the process and shared afterwards.
-BENCHMARK(startToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Name("startToFirstFrame/cold");
-BENCHMARK(startToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->Name("startToFirstFrame/warm");
-BENCHMARK(frameWithMarkers)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(startToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Name("startToFirstFrame/cold");
+BENCHMARK(startToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Name("startToFirstFrame/warm");
+BENCHMARK(frameWithMarkers)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

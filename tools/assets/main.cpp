@@ -256,8 +256,7 @@ bool buildGender(const Gender& gender, const QString& source, const QString& out
     const BodyRegions regions(*body, BodySubdivider::kFullTrianglesPerQuad);
     using View = ChartRenderer::View;
     const ChartRenderer front(*full, layout, View::Front), back(*full, layout, View::Back);
-    const ChartRenderer left(*full, layout, View::LeftSide),
-        right(*full, layout, View::RightSide);
+    const ChartRenderer left(*full, layout, View::LeftSide), right(*full, layout, View::RightSide);
     for (const auto* chart : {&front, &back}) {
         const BMMapFrame& f = mesh.levels[0].frame2D;
         const QRect silhouette = chart->boundingBox([](int, int) { return true; });
@@ -319,11 +318,13 @@ int main(int argc, char** argv) {
     const QList<Gender> genders = {
         {"male",
          {"african-male-young.target", "asian-male-young.target", "caucasian-male-young.target"},
-         0.161f, BMMapFrame::male()},
+         0.161f,
+         BMMapFrame::male()},
         {"female",
          {"african-female-young.target", "asian-female-young.target",
           "caucasian-female-young.target"},
-         0.162f, BMMapFrame::female()}};
+         0.162f,
+         BMMapFrame::female()}};
     QJsonArray buttons;
     for (const Gender& gender : genders)
         if (!buildGender(gender, source, out, buttons))

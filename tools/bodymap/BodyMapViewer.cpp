@@ -143,11 +143,16 @@ void BodyMapViewer::wheel(int delta) {
 
 bool BodyMapViewer::fly(const QString& region) {
     const std::map<QString, void (BMViewMac::*)()> flights = {
-        {"addmole", &BMViewMac::buttonAddMoleZoom}, {"torso", &BMViewMac::buttonTorso},
-        {"chest", &BMViewMac::buttonChest},         {"trunk", &BMViewMac::buttonTrunk},
-        {"head", &BMViewMac::buttonHead},           {"palm", &BMViewMac::buttonPalm},
-        {"arm", &BMViewMac::buttonArm},             {"foot", &BMViewMac::buttonFoot},
-        {"leg", &BMViewMac::buttonLeg},             {"marker", &BMViewMac::buttonMarker},
+        {"addmole", &BMViewMac::buttonAddMoleZoom},
+        {"torso", &BMViewMac::buttonTorso},
+        {"chest", &BMViewMac::buttonChest},
+        {"trunk", &BMViewMac::buttonTrunk},
+        {"head", &BMViewMac::buttonHead},
+        {"palm", &BMViewMac::buttonPalm},
+        {"arm", &BMViewMac::buttonArm},
+        {"foot", &BMViewMac::buttonFoot},
+        {"leg", &BMViewMac::buttonLeg},
+        {"marker", &BMViewMac::buttonMarker},
         {"turn", &BMViewMac::buttonTurnAround}};
     const auto found = flights.find(region);
     if (found == flights.end())

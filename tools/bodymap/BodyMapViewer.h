@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QString>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -34,8 +34,7 @@ class BodyMapViewer : public QObject {
     Q_OBJECT
 
 public:
-    BodyMapViewer(JsonLineDelegate::Settings settings, std::vector<BMMarker> markers,
-                  QSize size);
+    BodyMapViewer(JsonLineDelegate::Settings settings, std::vector<BMMarker> markers, QSize size);
     ~BodyMapViewer() override;
 
     void start(int taskMode);

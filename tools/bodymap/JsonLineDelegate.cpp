@@ -20,8 +20,7 @@ const glm::vec4 kUnselected(0.0f, 0.3647f, 0.3451f, 0.3f);
 
 } // namespace
 
-JsonLineDelegate::JsonLineDelegate(Settings settings, std::vector<BMMarker> markers,
-                                   Output output)
+JsonLineDelegate::JsonLineDelegate(Settings settings, std::vector<BMMarker> markers, Output output)
     : m_settings(settings)
     , m_markers(std::move(markers))
     , m_output(std::move(output)) {

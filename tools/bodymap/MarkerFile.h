@@ -35,8 +35,7 @@ public:
     static Result parse(const QByteArray& json);
     static Result read(const QString& path);
     // The markers, those given only in 2D placed on the model's body.
-    static std::vector<BMMarker> place(const std::vector<Entry>& entries,
-                                       const BMMeshModel& model);
+    static std::vector<BMMarker> place(const std::vector<Entry>& entries, const BMMeshModel& model);
 };
 
 } // namespace cutivo

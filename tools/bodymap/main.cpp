@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     viewer.start(parser.value("task-mode").toInt());
     viewer.listenToStandardInput();
     if (parser.isSet("screenshot"))
-        viewer.screenshotWhenIdle(parser.value("screenshot"), parser.isSet("quit-after-screenshot"));
+        viewer.screenshotWhenIdle(parser.value("screenshot"),
+                                  parser.isSet("quit-after-screenshot"));
     return app.exec();
 }

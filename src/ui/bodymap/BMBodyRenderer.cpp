@@ -152,14 +152,13 @@ void BMBodyRenderer::drawMarkers(BMViewController& controller, const glm::mat4& 
     for (const BMMarker& marker : controller.markers()) {
         const int state = marker.state == BMMarker::kSelected ? 1 : 0;
         if (state != currentState) {
-            const glm::vec4 c = state == 1 ? controller.markerColorSelected()
-                                           : controller.markerColorUnselected();
+            const glm::vec4 c =
+                state == 1 ? controller.markerColorSelected() : controller.markerColorUnselected();
             setLightAndMaterial(light, {c, c, glm::vec4(0.0f), c, 1.0f});
             currentState = state;
         }
         const float s = controller.markerScale(marker);
-        const glm::mat4 modelView =
-            glm::scale(glm::translate(view, marker.position), glm::vec3(s));
+        const glm::mat4 modelView = glm::scale(glm::translate(view, marker.position), glm::vec3(s));
         setMatrices(modelView, projection);
         glDrawArrays(GL_TRIANGLES, 0, m_sphereVertexCount);
     }

@@ -2,8 +2,8 @@
 
 #include "log/Log.h"
 
-#include <QOffscreenSurface>
 #include <QCoreApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 
 namespace cutivo {
@@ -23,9 +23,8 @@ BMGlContextCheck::Result forcedFailure() {
 }
 
 bool formatFits(const QSurfaceFormat& format) {
-    const bool version =
-        format.majorVersion() > kMajor ||
-        (format.majorVersion() == kMajor && format.minorVersion() >= kMinor);
+    const bool version = format.majorVersion() > kMajor ||
+                         (format.majorVersion() == kMajor && format.minorVersion() >= kMinor);
     return version && format.depthBufferSize() >= 24;
 }
 
@@ -76,8 +75,9 @@ BMGlContextCheck::Result BMGlContextCheck::check() {
 QString BMGlContextCheck::messageFor(Result result) {
     if (result == Result::Ok)
         return {};
-    return QCoreApplication::translate("BMViewMac", "The 3D body map cannot be shown: this computer offers no OpenGL 3.2 "
-                       "drawing surface.");
+    return QCoreApplication::translate(
+        "BMViewMac", "The 3D body map cannot be shown: this computer offers no OpenGL 3.2 "
+                     "drawing surface.");
 }
 
 } // namespace cutivo

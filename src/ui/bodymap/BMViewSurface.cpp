@@ -4,6 +4,8 @@
 #include "ui/bodymap/BMViewController.h"
 
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QWheelEvent>
 
 namespace cutivo {
@@ -55,6 +57,15 @@ void BMViewSurface::paintGL() {
     ++m_framesDrawn;
     if (m_frameObserver)
         m_frameObserver();
+}
+
+void BMViewSurface::drawFrameNow() {
+    if (!context())
+        return;
+    makeCurrent();
+    paintGL();
+    context()->functions()->glFinish();
+    doneCurrent();
 }
 
 glm::vec2 BMViewSurface::pointerOf(const QPointF& widgetPoint) const {

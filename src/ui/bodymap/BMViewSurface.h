@@ -28,6 +28,9 @@ public:
     int framesDrawn() const { return m_framesDrawn; }
     // Called after every frame (start-to-first-frame measurements, tests).
     void setFrameObserver(std::function<void()> observer) { m_frameObserver = std::move(observer); }
+    // Draws one frame into the surface's framebuffer at once and waits until the GPU has
+    // finished it (frame-time measurements).
+    void drawFrameNow();
     // The pointer position of a widget point, as the controller takes it.
     QPointF toDevicePointer(const QPointF& widgetPoint) const;
     // The widget point of a controller pointer position.

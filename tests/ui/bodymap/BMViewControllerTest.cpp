@@ -59,8 +59,8 @@ TEST(BMViewController, selectClickNeedsAMarkerStrictlyCloserThanPickDistance) {
         int selectedAfter;
     };
     // Marker 1 starts selected; a miss leaves it so.
-    for (const Case c : {Case{0.049f, 0, 0}, Case{0.05f, -1, 1}, Case{0.0f, 0, 0},
-                         Case{0.2f, -1, 1}}) {
+    for (const Case c :
+         {Case{0.049f, 0, 0}, Case{0.05f, -1, 1}, Case{0.0f, 0, 0}, Case{0.2f, -1, 1}}) {
         CubeView v({markerAt({0, 0, 1}, {0, 0, 1}), markerAt({0.5f, 0.5f, 1}, {0, 0, 1}, 1)});
         v.view.handleClick(hitAt({c.offset, 0.0f, 1.0f}));
         ASSERT_EQ(v.delegate.selected, std::vector<int>{c.reported}) << c.offset;
@@ -209,8 +209,8 @@ TEST(BMViewController, startReadsTheDelegateAndPicksTheModel) {
         int type;
         int model;
     };
-    for (const Case c : {Case{false, 0, 1}, Case{false, 1, 2}, Case{true, 0, 3},
-                         Case{true, 1, 4}, Case{false, 2, 1}}) {
+    for (const Case c : {Case{false, 0, 1}, Case{false, 1, 2}, Case{true, 0, 3}, Case{true, 1, 4},
+                         Case{false, 2, 1}}) {
         EXPECT_EQ(BMViewController::modelNumberFor(c.lite, c.type), c.model);
         RecordingDelegate delegate;
         delegate.lite = c.lite;

@@ -114,8 +114,8 @@ protected:
     qreal ratio() const { return view->devicePixelRatioF(); }
 
     QColor pixelAt(const QImage& image, const QPoint& widgetPoint) {
-        return image.pixelColor(QPoint(int(widgetPoint.x() * ratio()),
-                                       int(widgetPoint.y() * ratio())));
+        return image.pixelColor(
+            QPoint(int(widgetPoint.x() * ratio()), int(widgetPoint.y() * ratio())));
     }
 
     std::unique_ptr<BMMeshModel> model;
@@ -312,7 +312,8 @@ TEST_F(BMViewMacWindowTest, withoutOpenGLTheViewShowsAMessageAndTheWindowWorks) 
         QTest::mouseClick(unavailable, Qt::LeftButton);
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(pressed, 1);
-        EXPECT_TRUE(host.grab().save(screenshotPath(QString("no_opengl_%1").arg(c.forced), ratio())));
+        EXPECT_TRUE(
+            host.grab().save(screenshotPath(QString("no_opengl_%1").arg(c.forced), ratio())));
     }
 }
 

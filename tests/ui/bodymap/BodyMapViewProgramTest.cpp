@@ -36,8 +36,7 @@ public:
         timer.start();
         while (timer.elapsed() < timeoutMs) {
             while (m_process.canReadLine()) {
-                const QJsonObject line =
-                    QJsonDocument::fromJson(m_process.readLine()).object();
+                const QJsonObject line = QJsonDocument::fromJson(m_process.readLine()).object();
                 m_seen.push_back(line);
                 if (line[field].toString() == value)
                     return line;
