@@ -23,7 +23,12 @@ BMViewSurface::BMViewSurface(BMViewController& controller, QWidget* parent)
     setFormat(BMGlContextCheck::requestedFormat());
     setFocusPolicy(Qt::StrongFocus);
     m_frameTimer.setInterval(kFrameIntervalMs);
-    connect(&m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // Animation time counts timer ticks, so pointer events and exposures that repaint in
+    // between do not speed up flights and pulses.
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        m_controller.update();
+        update();
+    });
     m_scrollEnd.setSingleShot(true);
     m_scrollEnd.setInterval(kScrollPauseMs);
     connect(&m_scrollEnd, &QTimer::timeout, this, [this] { m_controller.scrollWheel(0.0f); });
@@ -51,7 +56,6 @@ void BMViewSurface::initializeGL() {
 void BMViewSurface::paintGL() {
     const qreal ratio = devicePixelRatioF();
     const int w = qRound(width() * ratio), h = qRound(height() * ratio);
-    m_controller.update();
     m_controller.setViewportSize(w, h);
     m_renderer.render(m_controller, w, h);
     ++m_framesDrawn;

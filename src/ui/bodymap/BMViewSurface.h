@@ -11,9 +11,10 @@ namespace cutivo {
 
 class BMViewController;
 
-// The OpenGL drawing surface of the 3D body map: draws the controller's scene at a nominal 30
-// frames a second and hands pointer input to the controller in device pixels, origin at the
-// bottom-left.
+// The OpenGL drawing surface of the 3D body map: advances the controller's animation and draws
+// its scene at a nominal 30 frames a second, and hands pointer input to the controller in
+// device pixels, origin at the bottom-left. Everything runs on the main thread, so the camera,
+// the flights and the markers need no lock.
 class BMViewSurface : public QOpenGLWidget {
     Q_OBJECT
 
