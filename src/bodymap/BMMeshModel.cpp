@@ -51,7 +51,7 @@ BMMeshModel BMMeshModel::initWithModelNumber(int modelNumber,
     model.m_defaultMarkerSize = kMarkerSize;
     model.m_rayBoxMin = glm::vec3(-kRayBoxHalfSize);
     model.m_rayBoxMax = glm::vec3(kRayBoxHalfSize);
-    model.m_frame2D = model.m_mesh->frame2D();
+    model.m_frame2D = isMaleModel(modelNumber) ? BMMapFrame::male() : BMMapFrame::female();
     model.m_presets =
         isMaleModel(modelNumber) ? BMCameraPresets::male() : BMCameraPresets::female();
     return model;

@@ -67,3 +67,62 @@ TEST(BodyMapArtwork, outlinesCarryTheirButtons) {
 
 } // namespace
 } // namespace cutivo
+
+namespace cutivo {
+namespace {
+
+// Rows and columns of the pixels that are not background (white, or near white in a JPEG).
+QRect drawnExtent(const QImage& image, int columnsFrom = 0, int columnsTo = -1) {
+    if (columnsTo < 0)
+        columnsTo = image.width() - 1;
+    QRect extent;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = columnsFrom; x <= columnsTo; ++x)
+            if (qGray(image.pixel(x, y)) < 200 || qRed(image.pixel(x, y)) < 200)
+                extent = extent.united(QRect(x, y, 1, 1));
+    return extent;
+}
+
+TEST(BodyMapArtwork, bodiesUseTheFixedMapFrames) {
+    EXPECT_EQ(BMMapFrame::male(), (BMMapFrame{49, 468, 22, 1159, 259}));
+    EXPECT_EQ(BMMapFrame::female(), (BMMapFrame{43, 481, 28, 1165, 259}));
+    for (const int number : {1, 2, 3, 4}) {
+        const BMMapFrame expected =
+            BMMeshModel::isMaleModel(number) ? BMMapFrame::male() : BMMapFrame::female();
+        EXPECT_EQ(BodyMapResources::createModel(number).frame2D(), expected) << number;
+        // The stored meshes carry the same frame.
+        ASSERT_NE(BodyMapResources::meshForModel(number), nullptr);
+        EXPECT_EQ(BodyMapResources::meshForModel(number)->frame2D(), expected) << number;
+    }
+}
+
+TEST(BodyMapArtwork, colourMapsAreDrawnInTheMaleFrame) {
+    const BMMapFrame frame = BMMapFrame::male();
+    for (const bool back : {false, true}) {
+        const QImage map = BodyMapResources::colorMap(back);
+        const QRect body = drawnExtent(map);
+        // Head top on the top row, soles on the bottom row, inside the frame's columns.
+        EXPECT_NEAR(body.top(), frame.topBoundary2D, 2) << back;
+        EXPECT_NEAR(body.bottom(), frame.bottomBoundary2D, 2) << back;
+        EXPECT_GE(body.left(), frame.leftBoundary2D) << back;
+        EXPECT_LE(body.right(), frame.rightBoundary2D) << back;
+        // The head is centred on the centre column.
+        const QRect head = drawnExtent(map.copy(0, 0, map.width(), frame.topBoundary2D + 60));
+        EXPECT_NEAR((head.left() + head.right()) / 2.0, frame.centerX2D, 1.5) << back;
+    }
+}
+
+TEST(BodyMapArtwork, femaleOutlinesAreDrawnInTheFemaleFrame) {
+    const BMMapFrame frame = BMMapFrame::female();
+    const QImage outline = BodyMapResources::bodyOutline("body_parts_female.jpg");
+    const QRect front = drawnExtent(outline, 0, outline.width() / 2 - 1);
+    EXPECT_NEAR(front.top(), frame.topBoundary2D, 2);
+    EXPECT_NEAR(front.bottom(), frame.bottomBoundary2D, 2);
+    EXPECT_GE(front.left(), frame.leftBoundary2D - 1);
+    EXPECT_LE(front.right(), frame.rightBoundary2D + 1);
+    const QRect male = drawnExtent(BodyMapResources::bodyOutline("body_parts_male.jpg"), 0, 519);
+    EXPECT_NEAR(male.top(), BMMapFrame::male().topBoundary2D, 2);
+}
+
+} // namespace
+} // namespace cutivo

@@ -142,22 +142,4 @@ QRect ChartRenderer::boundingBox(const std::function<bool(int, int)>& accept) co
     return box;
 }
 
-BMMapFrame ChartRenderer::frameFor(const BMMeshData& mesh, const Layout& layout) {
-    float low = std::numeric_limits<float>::max();
-    float high = std::numeric_limits<float>::lowest();
-    for (int v = 0; v < mesh.numberOfVertices(); ++v) {
-        const float x = mesh.vertex(std::size_t(v)).x;
-        low = std::min({low, x, -x});
-        high = std::max({high, x, -x});
-    }
-    const float s = float(layout.bottom - layout.top);
-    BMMapFrame frame;
-    frame.topBoundary2D = layout.top;
-    frame.bottomBoundary2D = layout.bottom;
-    frame.centerX2D = layout.centerX;
-    frame.leftBoundary2D = int(std::lround(low * s + float(layout.centerX)));
-    frame.rightBoundary2D = int(std::lround(high * s + float(layout.centerX)));
-    return frame;
-}
-
 } // namespace cutivo

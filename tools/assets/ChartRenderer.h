@@ -40,10 +40,6 @@ public:
     // Bounding box of the pixels for which `accept(triangle, col)` holds; empty when none.
     QRect boundingBox(const std::function<bool(int triangle, int col)>& accept) const;
 
-    // The chart frame of a mesh: rows and centre from the layout, columns from the body's
-    // extent seen from the front and from the back.
-    static BMMapFrame frameFor(const BMMeshData& mesh, const Layout& layout);
-
 private:
     glm::vec3 project(const glm::vec3& p) const;
     void rasterise();

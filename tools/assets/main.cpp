@@ -28,14 +28,22 @@ using namespace cutivo;
 
 namespace {
 
-const ChartRenderer::Layout kLayout{520, 1180, 22, 1158, 260};
+// Every chart is this size; the body sits in its gender's map frame.
+constexpr int kChartWidth = 520;
+constexpr int kChartHeight = 1180;
 const QRgb kNoSiteColor = qRgb(0xff, 0xff, 0xff);
 
 struct Gender {
     QString name;
     QStringList targets;
     float palmX; // where the camera presets look for the left palm
+    BMMapFrame frame;
 };
+
+ChartRenderer::Layout layoutFor(const BMMapFrame& frame) {
+    return {kChartWidth, kChartHeight, frame.topBoundary2D, frame.bottomBoundary2D,
+            frame.centerX2D};
+}
 
 // Soles at 0, head at 1, x centred: the frame the hand position is measured in.
 struct Normaliser {
@@ -231,8 +239,9 @@ bool buildGender(const Gender& gender, const QString& source, const QString& out
         return false;
     const auto full = BMMeshCodec::expandLevel(*decoded, 0);
     const auto reduced = BMMeshCodec::expandLevel(*decoded, 1);
-    mesh.levels[0].frame2D = ChartRenderer::frameFor(*full, kLayout);
-    mesh.levels[1].frame2D = ChartRenderer::frameFor(*reduced, kLayout);
+    const ChartRenderer::Layout layout = layoutFor(gender.frame);
+    mesh.levels[0].frame2D = gender.frame;
+    mesh.levels[1].frame2D = gender.frame;
     for (const auto& [level, data] : {std::pair{0, full}, std::pair{1, reduced}}) {
         const BMMapFrame& f = mesh.levels[std::size_t(level)].frame2D;
         std::printf("  level %d: %d vertices, frame left %d right %d top %d bottom %d centre %d\n",
@@ -246,9 +255,8 @@ bool buildGender(const Gender& gender, const QString& source, const QString& out
 
     const BodyRegions regions(*body, BodySubdivider::kFullTrianglesPerQuad);
     using View = ChartRenderer::View;
-    const ChartRenderer front(*full, kLayout, View::Front), back(*full, kLayout, View::Back);
-    const ChartRenderer left(*full, kLayout, View::LeftSide),
-        right(*full, kLayout, View::RightSide);
+    const ChartRenderer front(*full, layout, View::Front), back(*full, layout, View::Back);
+    const ChartRenderer left(*full, layout, View::LeftSide), right(*full, layout, View::RightSide);
     for (const auto* chart : {&front, &back}) {
         const BMMapFrame& f = mesh.levels[0].frame2D;
         const QRect silhouette = chart->boundingBox([](int, int) { return true; });
@@ -266,11 +274,11 @@ bool buildGender(const Gender& gender, const QString& source, const QString& out
                 return false;
         }
     }
-    QImage frontBack(kLayout.width * 2, kLayout.height, QImage::Format_RGB32);
+    QImage frontBack(layout.width * 2, layout.height, QImage::Format_RGB32);
     {
         QPainter painter(&frontBack);
         painter.drawImage(0, 0, front.outline());
-        painter.drawImage(kLayout.width, 0, back.outline());
+        painter.drawImage(layout.width, 0, back.outline());
     }
     const QString frontBackName = "body_parts_" + gender.name + ".jpg";
     const QString leftName = "body_parts_left_" + gender.name + ".jpg";
@@ -282,7 +290,7 @@ bool buildGender(const Gender& gender, const QString& source, const QString& out
     for (int i = 0; i < 8; ++i) {
         buttons.append(rectJson(frontBackName, 100 + i, frontBackButton(front, regions, i)));
         buttons.append(rectJson(frontBackName, 200 + i,
-                                frontBackButton(back, regions, i).translated(kLayout.width, 0)));
+                                frontBackButton(back, regions, i).translated(layout.width, 0)));
     }
     for (int i = 0; i < 6; ++i) {
         buttons.append(rectJson(leftName, 300 + i, sideButton(left, regions, i, true)));
@@ -310,11 +318,13 @@ int main(int argc, char** argv) {
     const QList<Gender> genders = {
         {"male",
          {"african-male-young.target", "asian-male-young.target", "caucasian-male-young.target"},
-         0.161f},
+         0.161f,
+         BMMapFrame::male()},
         {"female",
          {"african-female-young.target", "asian-female-young.target",
           "caucasian-female-young.target"},
-         0.162f}};
+         0.162f,
+         BMMapFrame::female()}};
     QJsonArray buttons;
     for (const Gender& gender : genders)
         if (!buildGender(gender, source, out, buttons))
