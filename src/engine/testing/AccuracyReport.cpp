@@ -10,6 +10,10 @@ namespace cutivo {
 
 namespace {
 
+// A body mask overlapping the true body by less than this missed it (a mask that covers the whole
+// photograph overlaps a body filling half of it by about one half).
+constexpr double kBodyFound = 0.6;
+
 std::string formatShare(int part, int whole) {
     if (whole == 0) {
         return "-";
@@ -101,7 +105,7 @@ AccuracyReport::Cell AccuracyReport::measure(const Scenario& scenario, const Dif
               std::pair{wrapper.wrapped.movImageBodyMask, pair.movingBody}}) {
             const double o = overlap(engineMask, trueMask);
             overlapSum += o;
-            cell.bodyMissed += o < 0.5 ? 1 : 0;
+            cell.bodyMissed += o < kBodyFound ? 1 : 0;
             ++cell.photographs;
         }
         ++cell.runs;

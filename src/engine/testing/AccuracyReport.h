@@ -34,7 +34,7 @@ public:
         int runs = 0;
         MatchAccuracy accuracy;
         double bodyOverlap = 0.0; // mean intersection over union of engine and true body masks
-        int bodyMissed = 0;       // photographs whose body mask overlaps the body by under half
+        int bodyMissed = 0;       // photographs whose body mask overlaps the body by under 0.6
         int photographs = 0;
     };
 
