@@ -89,5 +89,17 @@ int main(int argc, char** argv) {
                 "pixels of the truth.\n\n",
                 arguments.size.width, arguments.size.height, arguments.runs, arguments.tolerance);
     std::fputs(cutivo::AccuracyReport::table(cells).c_str(), stdout);
+    if (!arguments.scene.empty()) {
+        return 0;
+    }
+    std::vector<cutivo::AccuracyReport::Cell> conditions;
+    const auto torso = cutivo::AccuracyReport::scenarios().front();
+    for (const auto& difficulty : cutivo::AccuracyReport::singleConditions()) {
+        conditions.push_back(cutivo::AccuracyReport::measure(torso, difficulty, arguments.runs,
+                                                             arguments.size, arguments.tolerance));
+        std::fprintf(stderr, "%s done\n", difficulty.name.c_str());
+    }
+    std::printf("\nOne condition at a time (%s):\n\n", torso.name.c_str());
+    std::fputs(cutivo::AccuracyReport::table(conditions, false).c_str(), stdout);
     return 0;
 }

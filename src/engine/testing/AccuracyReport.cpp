@@ -59,6 +59,16 @@ std::vector<AccuracyReport::Difficulty> AccuracyReport::difficulties() {
     };
 }
 
+std::vector<AccuracyReport::Difficulty> AccuracyReport::singleConditions() {
+    return {
+        {"moderate movement only", Deformation::Moderate, false, false, false},
+        {"hard movement only", Deformation::Hard, false, false, false},
+        {"+ hairs across moles", Deformation::Moderate, true, false, false},
+        {"+ hard shadows", Deformation::Moderate, false, true, false},
+        {"+ strong lighting", Deformation::Moderate, false, false, true},
+    };
+}
+
 SyntheticPhotoOptions AccuracyReport::optionsFor(const Scenario& scenario,
                                                  const Difficulty& difficulty, std::uint32_t seed,
                                                  cv::Size size) {
@@ -114,7 +124,7 @@ AccuracyReport::Cell AccuracyReport::measure(const Scenario& scenario, const Dif
     return cell;
 }
 
-std::string AccuracyReport::table(const std::vector<Cell>& cells) {
+std::string AccuracyReport::table(const std::vector<Cell>& cells, bool summary) {
     std::string text = "| scene | difficulty | runs | pair precision | pair recall | new recall "
                        "| gone recall | moles detected | body mask IoU | body missed |\n"
                        "|---|---|---|---|---|---|---|---|---|---|\n";
@@ -135,7 +145,7 @@ std::string AccuracyReport::table(const std::vector<Cell>& cells) {
         total.bodyMissed += cell.bodyMissed;
         total.photographs += cell.photographs;
     }
-    for (const std::string& name : order) {
+    for (const std::string& name : summary ? order : std::vector<std::string>{}) {
         Cell total = byDifficulty[name];
         total.bodyOverlap = total.photographs == 0 ? 0.0 : total.bodyOverlap / total.photographs;
         text += formatRow(total);

@@ -40,13 +40,15 @@ public:
 
     static std::vector<Scenario> scenarios();
     static std::vector<Difficulty> difficulties();
+    // Moderate movement with one harder condition at a time, to tell their effects apart.
+    static std::vector<Difficulty> singleConditions();
     static SyntheticPhotoOptions optionsFor(const Scenario& scenario, const Difficulty& difficulty,
                                             std::uint32_t seed, cv::Size size);
     // `runs` generated pairs of one scenario and difficulty, scored at `tolerance` pixels.
     static Cell measure(const Scenario& scenario, const Difficulty& difficulty, int runs,
                         cv::Size size, double tolerance);
-    // Markdown table, one row per cell and one summary row per difficulty.
-    static std::string table(const std::vector<Cell>& cells);
+    // Markdown table, one row per cell and, when asked, one summary row per difficulty.
+    static std::string table(const std::vector<Cell>& cells, bool summary = true);
     // Intersection over union of two 8-bit masks (non-zero counts); 0 when both are empty.
     static double overlap(const cv::Mat& a, const cv::Mat& b);
 };
