@@ -142,5 +142,19 @@ TEST(AccuracyReportTest, BodyOverlapIsIntersectionOverUnion) {
     EXPECT_DOUBLE_EQ(AccuracyReport::overlap(a, cv::Mat()), 0.0);
 }
 
+TEST(AccuracyReportTest, LimitsNameMissedBodiesAndLostMoles) {
+    AccuracyReport::Cell fine{"torso", "easy", 2, {}, 0.95, 0, 4};
+    fine.accuracy.shownMoles = 10;
+    fine.accuracy.detectedMoles = 9;
+    AccuracyReport::Cell legs{"two legs", "easy", 2, {}, 0.5, 4, 4};
+    legs.accuracy.shownMoles = 10;
+    legs.accuracy.detectedMoles = 0;
+    const std::string text = AccuracyReport::limits({fine, legs});
+    EXPECT_EQ(text.find("torso"), std::string::npos);
+    EXPECT_NE(text.find("two legs, easy: the body mask missed the body in 4 of 4"),
+              std::string::npos);
+    EXPECT_NE(text.find("two legs, easy: the detector found 0.00 (0/10)"), std::string::npos);
+}
+
 } // namespace
 } // namespace cutivo

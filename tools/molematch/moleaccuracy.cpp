@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
                 "pixels of the truth.\n\n",
                 arguments.size.width, arguments.size.height, arguments.runs, arguments.tolerance);
     std::fputs(cutivo::AccuracyReport::table(cells).c_str(), stdout);
+    std::printf("\nWhere the engine's design stops:\n\n%s",
+                cutivo::AccuracyReport::limits(cells).c_str());
     if (!arguments.scene.empty()) {
         return 0;
     }
@@ -101,5 +103,6 @@ int main(int argc, char** argv) {
     }
     std::printf("\nOne condition at a time (%s):\n\n", torso.name.c_str());
     std::fputs(cutivo::AccuracyReport::table(conditions, false).c_str(), stdout);
+    std::printf("\n%s", cutivo::AccuracyReport::limits(conditions).c_str());
     return 0;
 }

@@ -88,6 +88,24 @@ SyntheticPhotoOptions AccuracyReport::optionsFor(const Scenario& scenario,
     return options;
 }
 
+std::string AccuracyReport::limits(const std::vector<Cell>& cells) {
+    std::string text;
+    for (const Cell& cell : cells) {
+        const std::string name = cell.scenario + ", " + cell.difficulty + ": ";
+        if (cell.photographs > 0 && cell.bodyMissed * 2 >= cell.photographs) {
+            text += "- " + name + "the body mask missed the body in " +
+                    std::to_string(cell.bodyMissed) + " of " + std::to_string(cell.photographs) +
+                    " photographs, so moles there are not looked for\n";
+        }
+        const MatchAccuracy& a = cell.accuracy;
+        if (a.shownMoles > 0 && a.detectionRecall() < 0.8) {
+            text += "- " + name + "the detector found " +
+                    formatShare(a.detectedMoles, a.shownMoles) + " of the moles shown\n";
+        }
+    }
+    return text;
+}
+
 double AccuracyReport::overlap(const cv::Mat& a, const cv::Mat& b) {
     if (a.empty() || b.empty() || a.size() != b.size()) {
         return 0.0;

@@ -49,6 +49,9 @@ public:
                         cv::Size size, double tolerance);
     // Markdown table, one row per cell and, when asked, one summary row per difficulty.
     static std::string table(const std::vector<Cell>& cells, bool summary = true);
+    // One line per cell where the engine's own design stops: the body mask misses the body in
+    // at least half the photographs, or the detector finds under 80 % of the moles shown.
+    static std::string limits(const std::vector<Cell>& cells);
     // Intersection over union of two 8-bit masks (non-zero counts); 0 when both are empty.
     static double overlap(const cv::Mat& a, const cv::Mat& b);
 };
