@@ -69,7 +69,7 @@ TEST(SyntheticPhotoGeneratorTest, NewAndGoneMolesAreAsAskedAndKeptInTheTruth) {
     }
 }
 
-TEST(SyntheticPhotoGeneratorTest, HarderOptionsChangeOnlyWhatTheyName) {
+TEST(SyntheticPhotoGeneratorTest, HairsCrossMolesAndHardShadowsDarkenABandOfTheBody) {
     const SyntheticPhotoOptions plain = smallOptions(SceneKind::Torso);
     const SyntheticPhotoPair clean = SyntheticPhotoGenerator(plain).generate();
 
