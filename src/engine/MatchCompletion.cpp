@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/EngineLog.h"
 #include "engine/MoleDetector.h"
 #include "engine/MoleGeometry.h"
 #include "engine/MoleMatching.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr double kLandmarkRadius = 5.0;
 constexpr double kMoleRadius = 15.0;
 constexpr double kAreaRatioFloor = 0.3;
+// A re-detected mole whose centre lies this close to a known one is that mole found again.
+constexpr double kSameMoleDistance = 3.0;
 
 bool splineAccepted(float cost) {
     return cost >= 0 && cost < 0.1;
@@ -91,24 +94,61 @@ void MoleMatching::recordDetectedPair(cv::Point2f ref, cv::Point2f mov) {
     recordPair(referenceSide(ref), movingSide(mov), cv::RotatedRect());
 }
 
-float MoleMatching::estimateAndApply(const PointList& from, const PointList& to,
-                                     const PointList& points, PointList& predicted) {
-    predicted.clear();
+bool MoleMatching::estimateSpline(const PointList& from, const PointList& to,
+                                  double regularisation) {
     const size_t count = std::min(from.size(), to.size());
-    if (count == 0 || points.empty()) {
-        return -1.0f;
+    if (count < kSplineMinLandmarks || !MoleGeometry::spansPlane(from) ||
+        !MoleGeometry::spansPlane(to)) {
+        return false;
     }
+    const PointList transforming(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(count));
+    const PointList target(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(count));
     std::vector<cv::DMatch> matches;
     for (size_t i = 0; i < count; ++i) {
         matches.emplace_back(static_cast<int>(i), static_cast<int>(i), -1, 0.0f);
     }
-    tps_transformer->setRegularizationParameter(tpsRegularisation(from));
-    tps_transformer->estimateTransformation(from, to, matches);
+    tps_transformer->setRegularizationParameter(regularisation);
+    tps_transformer->estimateTransformation(transforming, target, matches);
+    // A singular system leaves the transformer zero-filled, sending every point to (0, 0);
+    // an ill-conditioned one sends points anywhere. Either way its own landmarks miss.
+    PointList mapped;
+    tps_transformer->applyTransformation(transforming, mapped);
+    if (mapped.size() != count) {
+        return false;
+    }
+    // A good fit may leave a wrong landmark pair off its target; a failed one misses most.
+    std::vector<double> errors;
+    for (size_t i = 0; i < count; ++i) {
+        errors.push_back(cv::norm(mapped[i] - target[i]));
+    }
+    std::nth_element(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(count / 2),
+                     errors.end());
+    return errors[count / 2] <= kSplineLandmarkError;
+}
+
+float MoleMatching::estimateAndApply(const PointList& from, const PointList& to,
+                                     const PointList& points, PointList& predicted) {
+    predicted.clear();
+    if (points.empty() || !estimateSpline(from, to, tpsRegularisation(from))) {
+        return -1.0f;
+    }
     return tps_transformer->applyTransformation(points, predicted);
 }
 
 int MoleMatching::completeMatches(PointList& matchedRef, PointList& matchedMov,
                                   PointList& unmatchedRef, PointList& unmatchedMov) {
+    try {
+        return completeAll(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    } catch (const cv::Exception& error) {
+        failRun("completeMatches", error, matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    } catch (const std::bad_alloc& error) {
+        failRun("completeMatches", error, matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    }
+    return -1;
+}
+
+int MoleMatching::completeAll(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                              PointList& unmatchedMov) {
     if (refImageProcessed.empty() || movingImageProcessed.empty()) {
         return -1;
     }
@@ -118,31 +158,39 @@ int MoleMatching::completeMatches(PointList& matchedRef, PointList& matchedMov,
     }
     PointList molePairsRef;
     PointList molePairsMov;
-    if (matchedRef.size() < 2 || unmatchedRef.empty() || unmatchedMov.empty()) {
+    if (matchedRef.size() < 2 || (unmatchedRef.empty() && unmatchedMov.empty())) {
         writeOutputs(matchedRef.size(), molePairsRef, molePairsMov);
         return -1;
     }
-    pairFirstRecovery(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
-    if (!unmatchedMov.empty() &&
-        recoverMatches(matchedMov, matchedRef, unmatchedMov, unmatchedRef, 1) == -1) {
-        return endAfterRejectedSpline(matchedRef.size());
+    // Recovery pairs moles of the two photographs with each other, so it needs moles left on
+    // both sides; new and gone moles need only one.
+    if (!unmatchedRef.empty() && !unmatchedMov.empty()) {
+        pairFirstRecovery(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+        if (!unmatchedMov.empty() &&
+            recoverMatches(matchedMov, matchedRef, unmatchedMov, unmatchedRef, 1) == -1) {
+            return endAfterRejectedSpline(matchedRef.size());
+        }
+        if (!unmatchedRef.empty() &&
+            recoverMatches(matchedRef, matchedMov, unmatchedRef, unmatchedMov, 0) == -1) {
+            return endAfterRejectedSpline(matchedRef.size());
+        }
+        if (!unmatchedMov.empty() && !unmatchedRef.empty() &&
+            !pairMoles(matchedMov, matchedRef, unmatchedMov, unmatchedRef, true, molePairsRef,
+                       molePairsMov)) {
+            return -1;
+        }
+        if (!unmatchedRef.empty() && !unmatchedMov.empty() &&
+            !pairMoles(matchedRef, matchedMov, unmatchedRef, unmatchedMov, false, molePairsRef,
+                       molePairsMov)) {
+            return -1;
+        }
     }
-    if (!unmatchedRef.empty() &&
-        recoverMatches(matchedRef, matchedMov, unmatchedRef, unmatchedMov, 0) == -1) {
-        return endAfterRejectedSpline(matchedRef.size());
-    }
-    if (!unmatchedMov.empty() && !pairMoles(matchedMov, matchedRef, unmatchedMov, unmatchedRef,
-                                            true, molePairsRef, molePairsMov)) {
-        return -1;
-    }
-    if (!unmatchedRef.empty() && !pairMoles(matchedRef, matchedMov, unmatchedRef, unmatchedMov,
-                                            false, molePairsRef, molePairsMov)) {
-        return -1;
-    }
-    addNewMoles(matchedRef, matchedMov, unmatchedMov, molePairsRef, molePairsMov);
-    addGoneMoles(matchedRef, matchedMov, unmatchedRef, molePairsRef, molePairsMov);
+    const bool newPredicted =
+        addNewMoles(matchedRef, matchedMov, unmatchedMov, molePairsRef, molePairsMov);
+    const bool gonePredicted =
+        addGoneMoles(matchedRef, matchedMov, unmatchedRef, molePairsRef, molePairsMov);
     writeOutputs(matchedRef.size(), molePairsRef, molePairsMov);
-    return 1;
+    return newPredicted && gonePredicted ? 1 : -1;
 }
 
 void MoleMatching::pairFirstRecovery(PointList& matchedRef, PointList& matchedMov,
@@ -210,7 +258,14 @@ int MoleMatching::recoverMatches(PointList& a, PointList& b, PointList& unmatche
             }
         }
         const auto found = redetectNear(p, target);
-        if (found && areasComparable(found->second.contour, own.contour)) {
+        size_t known = 0;
+        // A mole already paired cannot be paired again; an unmatched one found again this way is
+        // paired once, as the re-detected mole.
+        if (found && areasComparable(found->second.contour, own.contour) &&
+            !sameMoleAsOneOf(*found, b, !aIsMoving, known)) {
+            if (sameMoleAsOneOf(*found, unmatchedB, !aIsMoving, known)) {
+                eraseAt(unmatchedB, known);
+            }
             b.push_back(found->first);
             a.push_back(unmatchedA[i]);
             record(own, found->second);
@@ -233,7 +288,7 @@ MoleMatching::redetectNear(cv::Point2f predicted, const cv::Mat& image) {
     }
     const cv::Mat windowImage = preprocessImage(image(*window).clone());
     ContourList found;
-    MoleDetector::detectMoles(windowImage, moleDetection, found, contrastMeasure);
+    detect(windowImage, moleDetection, found);
     const std::vector<float> windowScores = moleDetection.sorted_scores;
 
     PointList centres;
@@ -249,6 +304,26 @@ MoleMatching::redetectNear(cv::Point2f predicted, const cv::Mat& image) {
     }
     const float score = *nearest < windowScores.size() ? windowScores[*nearest] : 0.0f;
     return std::make_pair(centres[*nearest], PairSide{found[*nearest], score, true});
+}
+
+bool MoleMatching::sameMoleAsOneOf(const std::pair<cv::Point2f, PairSide>& found,
+                                   const PointList& points, bool movingSide, size_t& index) const {
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (cv::norm(points[i] - found.first) <= kSameMoleDistance) {
+            index = i;
+            return true;
+        }
+        // A detected mole whose outline holds the re-detected centre, or the other way round.
+        const PairSide known = movingSide ? this->movingSide(points[i]) : referenceSide(points[i]);
+        if ((known.detected && !known.contour.empty() &&
+             cv::pointPolygonTest(known.contour, found.first, false) >= 0) ||
+            (!found.second.contour.empty() &&
+             cv::pointPolygonTest(found.second.contour, points[i], false) >= 0)) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool MoleMatching::pairMoles(const PointList& landmarksFrom, const PointList& landmarksTo,
@@ -277,6 +352,7 @@ bool MoleMatching::pairMoles(const PointList& landmarksFrom, const PointList& la
         }
         molePairsRef.push_back(ref);
         molePairsMov.push_back(mov);
+        molePairKinds.push_back(MolePairKind::Recovered);
         recordDetectedPair(ref, mov);
         eraseAt(unmatchedTo, *nearest);
         eraseAt(unmatchedFrom, i);
@@ -285,11 +361,16 @@ bool MoleMatching::pairMoles(const PointList& landmarksFrom, const PointList& la
     return true;
 }
 
-void MoleMatching::addNewMoles(const PointList& matchedRef, const PointList& matchedMov,
+bool MoleMatching::addNewMoles(const PointList& matchedRef, const PointList& matchedMov,
                                PointList& unmatchedMov, PointList& molePairsRef,
                                PointList& molePairsMov) {
+    if (unmatchedMov.empty()) {
+        return true;
+    }
     PointList predicted;
-    estimateAndApply(matchedMov, matchedRef, unmatchedMov, predicted);
+    if (estimateAndApply(matchedMov, matchedRef, unmatchedMov, predicted) < 0) {
+        return false;
+    }
     for (size_t i = 0; i < predicted.size() && i < unmatchedMov.size();) {
         const cv::Point2f p = predicted[i];
         if (!insideWithBody(p, refImageProcessed, refImageBodyMask)) {
@@ -302,17 +383,24 @@ void MoleMatching::addNewMoles(const PointList& matchedRef, const PointList& mat
         box.center = p;
         molePairsRef.push_back(p);
         molePairsMov.push_back(unmatchedMov[i]);
+        molePairKinds.push_back(MolePairKind::New);
         recordPair(PairSide{}, mov, box);
         eraseAt(unmatchedMov, i);
         eraseAt(predicted, i);
     }
+    return true;
 }
 
-void MoleMatching::addGoneMoles(const PointList& matchedRef, const PointList& matchedMov,
+bool MoleMatching::addGoneMoles(const PointList& matchedRef, const PointList& matchedMov,
                                 PointList& unmatchedRef, PointList& molePairsRef,
                                 PointList& molePairsMov) {
+    if (unmatchedRef.empty()) {
+        return true;
+    }
     PointList predicted;
-    estimateAndApply(matchedRef, matchedMov, unmatchedRef, predicted);
+    if (estimateAndApply(matchedRef, matchedMov, unmatchedRef, predicted) < 0) {
+        return false;
+    }
     for (size_t i = 0; i < predicted.size() && i < unmatchedRef.size();) {
         const cv::Point2f p = predicted[i];
         if (!insideWithBody(p, movingImageProcessed, movImageBodyMask)) {
@@ -325,10 +413,12 @@ void MoleMatching::addGoneMoles(const PointList& matchedRef, const PointList& ma
         box.center = p;
         molePairsRef.push_back(unmatchedRef[i]);
         molePairsMov.push_back(p);
+        molePairKinds.push_back(MolePairKind::Gone);
         recordPair(ref, PairSide{}, box);
         eraseAt(unmatchedRef, i);
         eraseAt(predicted, i);
     }
+    return true;
 }
 
 double MoleMatching::changeValue(size_t pair) const {

@@ -200,6 +200,38 @@ std::optional<size_t> MoleGeometry::nearestWithin(cv::Point2f p, const PointList
     return best;
 }
 
+bool MoleGeometry::spansPlane(const PointList& points) {
+    if (points.size() < 3) {
+        return false;
+    }
+    // The smaller principal spread of the points, as a standard deviation in pixels.
+    double meanX = 0.0;
+    double meanY = 0.0;
+    for (const cv::Point2f& p : points) {
+        meanX += p.x;
+        meanY += p.y;
+    }
+    const auto n = static_cast<double>(points.size());
+    meanX /= n;
+    meanY /= n;
+    double xx = 0.0;
+    double yy = 0.0;
+    double xy = 0.0;
+    for (const cv::Point2f& p : points) {
+        xx += (p.x - meanX) * (p.x - meanX);
+        yy += (p.y - meanY) * (p.y - meanY);
+        xy += (p.x - meanX) * (p.y - meanY);
+    }
+    xx /= n;
+    yy /= n;
+    xy /= n;
+    const double halfTrace = (xx + yy) / 2;
+    const double smaller =
+        halfTrace - std::sqrt(std::max(0.0, halfTrace * halfTrace - (xx * yy - xy * xy)));
+    constexpr double kMinSpread = 1.0;
+    return std::isfinite(smaller) && smaller >= kMinSpread * kMinSpread;
+}
+
 double MoleGeometry::tpsRegularisation(const PointList& points) {
     if (points.size() < 2) {
         return 0.0;

@@ -34,6 +34,8 @@ public:
     // Index of the point nearest to `p` at a distance strictly below `radius`; the first on ties.
     static std::optional<size_t> nearestWithin(cv::Point2f p, const PointList& points,
                                                double radius);
+    // Whether at least three points spread over a plane (not all on one line, to a pixel).
+    static bool spansPlane(const PointList& points);
     // Squared mean distance between the (rounded) points; 0 for fewer than two points.
     static double tpsRegularisation(const PointList& points);
 

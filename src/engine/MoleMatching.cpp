@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/EngineLog.h"
 #include "engine/MoleDetector.h"
 #include "engine/MoleGeometry.h"
 
@@ -126,6 +127,31 @@ double MoleMatching::tpsRegularisation(const PointList& points) {
 }
 
 int MoleMatching::runMatching() {
+    PointList none;
+    try {
+        return runAll();
+    } catch (const cv::Exception& error) {
+        failRun("runMatching", error, none, none, none, none);
+    } catch (const std::bad_alloc& error) {
+        failRun("runMatching", error, none, none, none, none);
+    }
+    return -1;
+}
+
+void MoleMatching::failRun(const char* where, const std::exception& error, PointList& matchedRef,
+                           PointList& matchedMov, PointList& unmatchedRef,
+                           PointList& unmatchedMov) {
+    EngineLog::error(where, error.what());
+    clearResults();
+    for (auto* list : {&xRefLandmarks, &yRefLandmarks, &xMovLandmarks, &yMovLandmarks}) {
+        list->clear();
+    }
+    for (auto* list : {&matchedRef, &matchedMov, &unmatchedRef, &unmatchedMov}) {
+        list->clear();
+    }
+}
+
+int MoleMatching::runAll() {
     xRefLandmarks.clear();
     yRefLandmarks.clear();
     xMovLandmarks.clear();
@@ -150,12 +176,22 @@ int MoleMatching::runMatching() {
 
 int MoleMatching::matchMoles(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
                              PointList& unmatchedMov) {
+    try {
+        return matchAll(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    } catch (const cv::Exception& error) {
+        failRun("matchMoles", error, matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    } catch (const std::bad_alloc& error) {
+        failRun("matchMoles", error, matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    }
+    return -1;
+}
+
+int MoleMatching::matchAll(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                           PointList& unmatchedMov) {
     clearResults();
-    refImageBodyMask =
-        MoleDetector::detectMoles(refImageProcessed, moleDetection, contours1, contrastMeasure);
+    refImageBodyMask = detect(refImageProcessed, moleDetection, contours1);
     points1Scores = moleDetection.sorted_scores;
-    movImageBodyMask =
-        MoleDetector::detectMoles(movingImageProcessed, moleDetection, contours2, contrastMeasure);
+    movImageBodyMask = detect(movingImageProcessed, moleDetection, contours2);
     points2Scores = moleDetection.sorted_scores;
     for (const Contour& contour : contours1) {
         points1.push_back(centroidOf(contour));
@@ -166,7 +202,15 @@ int MoleMatching::matchMoles(PointList& matchedRef, PointList& matchedMov, Point
 
     pairInitially(matchedRef, matchedMov, unmatchedRef);
     checkInitialPairs(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
-    return completeMatches(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+    return completeAll(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
+}
+
+cv::Mat MoleMatching::detect(const cv::Mat& image, MoleDetection& detection,
+                             ContourList& contours) const {
+    if (detector != nullptr) {
+        return detector(image, detection, contours);
+    }
+    return MoleDetector::detectMoles(image, detection, contours, contrastMeasure);
 }
 
 void MoleMatching::checkInitialPairs(PointList& matchedRef, PointList& matchedMov,
@@ -183,8 +227,12 @@ void MoleMatching::checkInitialPairs(PointList& matchedRef, PointList& matchedMo
 }
 
 void MoleMatching::clearResults() {
-    // A second run on the same object starts afresh instead of appending to the last run.
+    // A second run on the same object starts afresh instead of appending to the last run, and
+    // no later point transfer may reuse the last run's spline.
     moleDetection = MoleDetection{};
+    forward_coeff_set = false;
+    backward_coeff_set = false;
+    molePairKinds.clear();
     for (auto* list : {&contours1, &contours2}) {
         list->clear();
     }
@@ -286,24 +334,35 @@ MoleMatching::LandmarkSets MoleMatching::landmarkPointSets() const {
 }
 
 void MoleMatching::transferPoint(float& x1, float& y1, float& x2, float& y2) {
+    try {
+        transferAlongLandmarks(x1, y1, x2, y2);
+    } catch (const cv::Exception& error) {
+        EngineLog::error("transferPoint", error.what());
+        forward_coeff_set = false;
+        backward_coeff_set = false;
+    }
+}
+
+void MoleMatching::transferAlongLandmarks(float& x1, float& y1, float& x2, float& y2) {
     const bool haveRef = !(x1 == -1 && y1 == -1);
     const bool haveMov = !(x2 == -1 && y2 == -1);
     if (haveMov && haveRef) {
         return;
     }
-    LandmarkSets sets = landmarkPointSets();
     const cv::Mat& from = haveMov ? movingImage : refImage;
     const cv::Mat& to = haveMov ? refImage : movingImage;
-    if (sets.matches.empty() || from.empty() || to.empty()) {
-        std::cout << "No corresponding moles found" << std::endl;
-        return;
-    }
     bool& holds = haveMov ? forward_coeff_set : backward_coeff_set;
     if (!holds) {
+        const LandmarkSets sets = landmarkPointSets();
         const PointList& transforming = haveMov ? sets.moving : sets.reference;
         const PointList& target = haveMov ? sets.reference : sets.moving;
-        tps_transformer->setRegularizationParameter(tpsRegularisation(transforming));
-        tps_transformer->estimateTransformation(transforming, target, sets.matches);
+        forward_coeff_set = false;
+        backward_coeff_set = false;
+        if (from.empty() || to.empty() ||
+            !estimateSpline(transforming, target, tpsRegularisation(transforming))) {
+            std::cout << "No corresponding moles found" << std::endl;
+            return;
+        }
         forward_coeff_set = haveMov;
         backward_coeff_set = !haveMov;
     }
@@ -325,31 +384,49 @@ void MoleMatching::transferPoint(float& x1, float& y1, float& x2, float& y2) {
 }
 
 int MoleMatching::warpImages(cv::Mat& img1, cv::Mat& img2, cv::Mat& img3) {
+    try {
+        return warpAll(img1, img2, img3);
+    } catch (const cv::Exception& error) {
+        EngineLog::error("warpImages", error.what());
+        forward_coeff_set = false;
+        backward_coeff_set = false;
+    }
+    return -1;
+}
+
+int MoleMatching::warpAll(cv::Mat& img1, cv::Mat& img2, cv::Mat& img3) {
     if (xRefLandmarks.size() < 3) {
         return -1;
     }
-    LandmarkSets sets = landmarkPointSets();
-    tps_transformer->setRegularizationParameter(tpsRegularisation(sets.moving));
-    tps_transformer->estimateTransformation(sets.reference, sets.moving, sets.matches);
+    const LandmarkSets sets = landmarkPointSets();
     // The transformer no longer holds either direction transferPoint relies on.
     forward_coeff_set = false;
     backward_coeff_set = false;
+    if (!estimateSpline(sets.reference, sets.moving, tpsRegularisation(sets.moving))) {
+        return -1;
+    }
     PointList mapped;
     const float cost = tps_transformer->applyTransformation(sets.reference, mapped);
     if (!(cost >= 0 && cost < 0.1)) {
         return -1;
     }
-    const auto warpInPlace = [this](cv::Mat& image, int interpolation, int border) {
-        if (image.empty()) {
-            return;
+    const auto warped = [this](const cv::Mat& image, int interpolation, int border) {
+        cv::Mat result;
+        if (!image.empty()) {
+            tps_transformer->warpImage(image, result, interpolation, border, cv::Scalar(0));
         }
-        cv::Mat warped;
-        tps_transformer->warpImage(image, warped, interpolation, border, cv::Scalar(0));
-        image = warped;
+        return result;
     };
-    warpInPlace(img1, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
-    warpInPlace(img2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-    warpInPlace(img3, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    // All three are warped before any is replaced, so a failure leaves them as they were.
+    cv::Mat warped1 = warped(img1, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    cv::Mat warped2 = warped(img2, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    cv::Mat warped3 = warped(img3, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    for (auto [image, result] :
+         {std::pair{&img1, &warped1}, std::pair{&img2, &warped2}, std::pair{&img3, &warped3}}) {
+        if (!image->empty()) {
+            *image = *result;
+        }
+    }
     return 1;
 }
 

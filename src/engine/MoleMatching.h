@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     ~MoleMatching() = default;
 
     // Preprocesses both photographs, matches them and stores the landmark positions as fractions.
+    // An OpenCV failure anywhere in the run is logged and leaves every result list empty (-1).
     int runMatching();
 
     int matchMoles(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
@@ -32,7 +34,8 @@ public:
     cv::Mat preprocessImage(const cv::Mat& image) override;
     int warpImages(cv::Mat& img1, cv::Mat& img2, cv::Mat& img3) override;
 
-    // Completion: predicts the unmatched moles' partners and records every pair; 1 or -1.
+    // Completion: predicts the unmatched moles' partners and records every pair; 1, or -1 when it
+    // ended early (too few pairs, nothing left unmatched, or a spline that does not hold).
     int completeMatches(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
                         PointList& unmatchedMov);
     // Direction 1: a is moving and b reference; direction 0 the other way round. +1 when the
@@ -62,6 +65,15 @@ public:
     void checkInitialPairs(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
                            PointList& unmatchedMov);
     static constexpr size_t kOutlierCheckMinPairs = 6;
+
+    // How a mole pair came about: paired with a detected mole near its predicted position, or
+    // shown in the moving photograph only (new) or in the reference photograph only (gone).
+    enum class MolePairKind { Recovered, New, Gone };
+
+    // A spline needs at least this many landmarks spread over a plane, and must map each of its
+    // landmarks to within this many pixels of its target, or it is not used.
+    static constexpr size_t kSplineMinLandmarks = 3;
+    static constexpr double kSplineLandmarkError = 3.0;
 
     struct LandmarkSets {
         PointList reference;
@@ -98,6 +110,7 @@ public:
     std::vector<float> yRefMoles;
     std::vector<float> xMovMoles;
     std::vector<float> yMovMoles;
+    std::vector<MolePairKind> molePairKinds; // parallel to the mole lists
     cv::Mat refImage_adjusted;
     cv::Mat refImageBodyMask;
     cv::Mat movImageBodyMask;
@@ -108,6 +121,10 @@ public:
     // check that results do not change.
     MoleDetector::ContrastMeasure contrastMeasure = &MoleDetector::windowedContrast;
     MoleMeasureFunction moleMeasure = &MoleMatching::measureMole;
+    // A whole other detector may be put in instead, to check that results do not change.
+    using DetectFunction = cv::Mat (*)(const cv::Mat& image, MoleDetection& detection,
+                                       ContourList& contours);
+    DetectFunction detector = nullptr;
 
 private:
     // A side of a pair: detected with a contour and score, or predicted (empty contour).
@@ -118,12 +135,28 @@ private:
     };
 
     void clearResults();
+    cv::Mat detect(const cv::Mat& image, MoleDetection& detection, ContourList& contours) const;
+    int runAll();
+    int matchAll(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                 PointList& unmatchedMov);
+    int completeAll(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
+                    PointList& unmatchedMov);
+    void transferAlongLandmarks(float& x1, float& y1, float& x2, float& y2);
+    int warpAll(cv::Mat& img1, cv::Mat& img2, cv::Mat& img3);
+    // Logs an OpenCV failure of `where` and empties every result.
+    void failRun(const char* where, const std::exception& error, PointList& matchedRef,
+                 PointList& matchedMov, PointList& unmatchedRef, PointList& unmatchedMov);
+    // Estimates the spline from `from` to `to` with the given regularisation; false when too few
+    // or degenerate landmarks, a failed solve or a fit that misses its own landmarks make it
+    // unusable.
+    bool estimateSpline(const PointList& from, const PointList& to, double regularisation);
     void pairInitially(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef);
     PairSide referenceSide(cv::Point2f point) const;
     PairSide movingSide(cv::Point2f point) const;
     void recordPair(const PairSide& ref, const PairSide& mov, const cv::RotatedRect& box);
     void recordDetectedPair(cv::Point2f ref, cv::Point2f mov);
-    // Estimates the spline from `from` to `to` and applies it to `points`; returns its cost.
+    // Estimates the spline from `from` to `to` and applies it to `points`; returns its cost, or
+    // -1 when the spline is unusable (and then predicts nothing).
     float estimateAndApply(const PointList& from, const PointList& to, const PointList& points,
                            PointList& predicted);
     // Landmarks by prediction within 5 pixels of an unmatched reference mole.
@@ -133,13 +166,18 @@ private:
     bool pairMoles(const PointList& landmarksFrom, const PointList& landmarksTo,
                    PointList& unmatchedFrom, PointList& unmatchedTo, bool fromMoving,
                    PointList& molePairsRef, PointList& molePairsMov);
-    void addNewMoles(const PointList& matchedRef, const PointList& matchedMov,
+    // New and gone moles: the predicted partner of every moving (reference) mole left; false when
+    // the spline is unusable and they stay unmatched.
+    bool addNewMoles(const PointList& matchedRef, const PointList& matchedMov,
                      PointList& unmatchedMov, PointList& molePairsRef, PointList& molePairsMov);
-    void addGoneMoles(const PointList& matchedRef, const PointList& matchedMov,
+    bool addGoneMoles(const PointList& matchedRef, const PointList& matchedMov,
                       PointList& unmatchedRef, PointList& molePairsRef, PointList& molePairsMov);
     // A mole re-detected in the 30x30 window around a predicted position, within 5 pixels.
     std::optional<std::pair<cv::Point2f, PairSide>> redetectNear(cv::Point2f predicted,
                                                                  const cv::Mat& image);
+    // Whether a re-detected mole is one of `points` (the same mole found again).
+    bool sameMoleAsOneOf(const std::pair<cv::Point2f, PairSide>& found, const PointList& points,
+                         bool movingSide, size_t& index) const;
     void normaliseChanges();
     int endAfterRejectedSpline(size_t landmarkCount);
     void writeOutputs(size_t landmarkCount, const PointList& molePairsRef,

@@ -1,64 +1,12 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "CompletionScene.h"
 #include "engine/MoleMatching.h"
 
 namespace cutivo {
 namespace {
-
-constexpr int kSide = 300;
-const cv::Scalar kSkin(200, 200, 200);
-
-Contour squareAround(cv::Point2f centre, int half) {
-    const cv::Point c(centre);
-    return {{c.x - half, c.y - half},
-            {c.x + half, c.y - half},
-            {c.x + half, c.y + half},
-            {c.x - half, c.y + half}};
-}
-
-// An engine holding two blank processed photographs and hand-placed moles, ready for
-// completion.
-class CompletionScene {
-public:
-    CompletionScene() {
-        const cv::Mat skin(kSide, kSide, CV_8UC3, kSkin);
-        engine = MoleMatching(skin, skin.clone());
-        engine.refImageProcessed = engine.refImage;
-        engine.movingImageProcessed = engine.movingImage;
-        engine.refImageBodyMask = cv::Mat(kSide, kSide, CV_8UC1, cv::Scalar(255));
-        engine.movImageBodyMask = engine.refImageBodyMask.clone();
-    }
-
-    void addLandmark(cv::Point2f ref, cv::Point2f mov, int half = 3) {
-        matchedRef.push_back(addReference(ref, half));
-        matchedMov.push_back(addMoving(mov, half));
-    }
-    void addCornerLandmarks() {
-        for (cv::Point2f p : {cv::Point2f(50, 50), cv::Point2f(250, 50), cv::Point2f(50, 250),
-                              cv::Point2f(250, 250), cv::Point2f(150, 200)}) {
-            addLandmark(p, p);
-        }
-    }
-    cv::Point2f addReference(cv::Point2f p, int half = 3, float score = 0.5f) {
-        engine.points1.push_back(p);
-        engine.contours1.push_back(squareAround(p, half));
-        engine.points1Scores.push_back(score);
-        return p;
-    }
-    cv::Point2f addMoving(cv::Point2f p, int half = 3, float score = 0.5f) {
-        engine.points2.push_back(p);
-        engine.contours2.push_back(squareAround(p, half));
-        engine.points2Scores.push_back(score);
-        return p;
-    }
-    int complete() {
-        return engine.completeMatches(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
-    }
-
-    MoleMatching engine;
-    PointList matchedRef, matchedMov, unmatchedRef, unmatchedMov;
-};
+using namespace completion_scene;
 
 struct RadiusCase {
     float offset; // between the unmatched reference mole and the unmatched moving mole
@@ -264,6 +212,33 @@ TEST(MatchCompletionTest, WarpImagesNeedsThreeLandmarksAndClearsTheDirection) {
     EXPECT_FALSE(e.backward_coeff_set);
     EXPECT_EQ(a.size(), before.size());
     EXPECT_GT(cv::norm(a, before, cv::NORM_L1), 0.0);
+}
+
+// Two reference moles either side of one moving mole that detection missed: local re-detection
+// finds that mole for the first, and must not hand it to the second as well.
+TEST(MatchCompletionTest, ARedetectedMoleJoinsOnePairOnly) {
+    CompletionScene scene;
+    scene.addCornerLandmarks();
+    const cv::Point2f left(146, 120);
+    const cv::Point2f right(154, 120);
+    scene.unmatchedRef.push_back(scene.addReference(left, 3));
+    scene.unmatchedRef.push_back(scene.addReference(right, 3));
+    scene.unmatchedMov.push_back(scene.addMoving({60, 150})); // far from both, not drawn
+    const Contour missed = squareAround({150, 120}, 2);
+    cv::drawContours(scene.engine.movingImageProcessed, ContourList{missed}, 0,
+                     cv::Scalar(60, 60, 60), -1);
+    scene.complete();
+
+    int pairedWithMissed = 0;
+    for (size_t k = 0; k < scene.matchedMov.size(); ++k) {
+        pairedWithMissed += cv::norm(scene.matchedMov[k] - cv::Point2f(150, 120)) < 1.5 ? 1 : 0;
+    }
+    EXPECT_EQ(pairedWithMissed, 1);
+    EXPECT_EQ(scene.matchedRef.size(), 6u);
+    // The other reference mole is left on its own: gone.
+    ASSERT_EQ(scene.engine.molePairKinds.size(), 2u);
+    EXPECT_EQ(scene.engine.molePairKinds[0], MoleMatching::MolePairKind::New);
+    EXPECT_EQ(scene.engine.molePairKinds[1], MoleMatching::MolePairKind::Gone);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // molegen OUTDIR [--seed N] [--moles N] [--difficulty easy|moderate|hard] [--size WxH]
+//        [--scene torso|arm|leg|two-legs] [--new N] [--gone N] [--hair-across-moles]
+//        [--hard-shadows] [--strong-lighting]
 // Writes a generated photograph pair (reference.png, moving.png) and truth.json with the true
-// position of every mole in both photographs.
+// position of every mole in both photographs, which moles are new, gone or grown.
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -45,6 +47,31 @@ bool parseDifficulty(const QString& text, Deformation& deformation) {
     return false;
 }
 
+const char* nameOf(cutivo::SceneKind scene) {
+    switch (scene) {
+    case cutivo::SceneKind::Torso:
+        return "torso";
+    case cutivo::SceneKind::Arm:
+        return "arm";
+    case cutivo::SceneKind::Leg:
+        return "leg";
+    case cutivo::SceneKind::TwoLegs:
+        return "two-legs";
+    }
+    return "";
+}
+
+bool parseScene(const QString& text, cutivo::SceneKind& scene) {
+    for (auto kind : {cutivo::SceneKind::Torso, cutivo::SceneKind::Arm, cutivo::SceneKind::Leg,
+                      cutivo::SceneKind::TwoLegs}) {
+        if (text == nameOf(kind)) {
+            scene = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool parseSize(const QString& text, SyntheticPhotoOptions& options) {
     const auto match = QRegularExpression("^(\\d{1,5})x(\\d{1,5})$").match(text);
     if (!match.hasMatch()) {
@@ -70,6 +97,20 @@ bool parseArguments(const QStringList& args, QString& folder, SyntheticPhotoOpti
             ok = parseDifficulty(args[++i], options.deformation);
         } else if (arg == "--size" && hasValue) {
             ok = parseSize(args[++i], options);
+        } else if (arg == "--scene" && hasValue) {
+            ok = parseScene(args[++i], options.scene);
+        } else if (arg == "--new" && hasValue) {
+            options.newMoles = args[++i].toInt(&ok);
+            ok = ok && options.newMoles >= 0 && options.newMoles <= kMaxMoles;
+        } else if (arg == "--gone" && hasValue) {
+            options.goneMoles = args[++i].toInt(&ok);
+            ok = ok && options.goneMoles >= 0 && options.goneMoles <= kMaxMoles;
+        } else if (arg == "--hair-across-moles") {
+            options.hairAcrossMoles = true;
+        } else if (arg == "--hard-shadows") {
+            options.hardShadows = true;
+        } else if (arg == "--strong-lighting") {
+            options.strongLighting = true;
         } else if (!arg.startsWith("--") && folder.isEmpty()) {
             folder = arg;
         } else {
@@ -99,6 +140,10 @@ QJsonDocument truthDocument(const cutivo::SyntheticPhotoPair& pair,
     }
     return QJsonDocument(QJsonObject{{"seed", static_cast<qint64>(options.seed)},
                                      {"difficulty", nameOf(options.deformation)},
+                                     {"scene", nameOf(options.scene)},
+                                     {"hairAcrossMoles", options.hairAcrossMoles},
+                                     {"hardShadows", options.hardShadows},
+                                     {"strongLighting", options.strongLighting},
                                      {"width", options.width},
                                      {"height", options.height},
                                      {"reference", "reference.png"},
@@ -115,7 +160,9 @@ int main(int argc, char** argv) {
     if (!parseArguments(application.arguments(), folder, options)) {
         std::fprintf(stderr,
                      "usage: molegen OUTDIR [--seed N] [--moles N(2-%d)] "
-                     "[--difficulty easy|moderate|hard] [--size WxH]\n",
+                     "[--difficulty easy|moderate|hard] [--size WxH] "
+                     "[--scene torso|arm|leg|two-legs] [--new N] [--gone N] "
+                     "[--hair-across-moles] [--hard-shadows] [--strong-lighting]\n",
                      kMaxMoles);
         return 2;
     }

@@ -1,6 +1,6 @@
 // molematch REF MOV [--json] [--scale-for-matching]
 // Runs the mole engine on two photographs and prints the pairs, their change values and the
-// time taken.
+// time taken. With --json every pair carries its kind: "landmark", "mole", "new" or "gone".
 #include <chrono>
 #include <cstdio>
 
@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "bridge/ImageBridge.h"
+#include "engine/MatchPairs.h"
 #include "log/Log.h"
 #include "picture/UtilMac.h"
 
@@ -78,35 +79,24 @@ QJsonObject pointToJson(float x, float y) {
     return QJsonObject{{"x", x}, {"y", y}};
 }
 
-// Every pair in the engine's own order (landmarks first) with its change measures.
+// Every pair in the engine's own order (landmarks first) with its kind and change measures:
+// "landmark" and "mole" pairs were detected in both photographs, a "new" mole only in the moving
+// one and a "gone" mole only in the reference one (the other side is its predicted position).
 QJsonArray pairsToJson(const MoleMatching& engine) {
     QJsonArray pairs;
-    const size_t landmarks = engine.landmarksChangeValues.size();
-    const size_t moles = engine.molesChangeValues.size();
-    for (size_t i = 0; i < landmarks + moles; ++i) {
-        const bool isLandmark = i < landmarks;
-        const size_t k = isLandmark ? i : i - landmarks;
-        QJsonObject pair;
-        pair["kind"] = isLandmark ? "landmark" : "mole";
-        if (isLandmark && k < engine.xRefLandmarks.size()) {
-            pair["reference"] = pointToJson(engine.xRefLandmarks[k], engine.yRefLandmarks[k]);
-            pair["moving"] = pointToJson(engine.xMovLandmarks[k], engine.yMovLandmarks[k]);
-        } else if (!isLandmark && k < engine.xRefMoles.size()) {
-            pair["reference"] = pointToJson(engine.xRefMoles[k], engine.yRefMoles[k]);
-            pair["moving"] = pointToJson(engine.xMovMoles[k], engine.yMovMoles[k]);
-        }
-        pair["change"] = isLandmark ? engine.landmarksChangeValues[k] : engine.molesChangeValues[k];
-        if (i < engine.area_changes.size()) {
-            pair["area"] = engine.area_changes[i];
-            pair["diameter"] = engine.diam_changes[i];
-            pair["blue"] = engine.blue_changes[i];
-            pair["green"] = engine.green_changes[i];
-            pair["red"] = engine.red_changes[i];
-        }
-        if (i < engine.scores.size()) {
-            pair["score"] = engine.scores[i];
-        }
-        pairs.append(pair);
+    for (const cutivo::MatchPairs::Pair& pair : cutivo::MatchPairs::of(engine)) {
+        pairs.append(QJsonObject{{"kind", QString::fromStdString(pair.kind)},
+                                 {"reference", pointToJson(pair.reference.x, pair.reference.y)},
+                                 {"moving", pointToJson(pair.moving.x, pair.moving.y)},
+                                 {"change", pair.change},
+                                 {"area", pair.area},
+                                 {"diameter", pair.diameter},
+                                 {"blue", pair.blue},
+                                 {"green", pair.green},
+                                 {"red", pair.red},
+                                 {"score", pair.score},
+                                 {"referenceScore", pair.referenceScore},
+                                 {"movingScore", pair.movingScore}});
     }
     return pairs;
 }

@@ -11,14 +11,49 @@ cv::Point2f toPixels(const MoleDetectionTuple& tuple, const cv::Mat& image) {
             tuple.yPoint * static_cast<float>(image.rows)};
 }
 
+double share(int part, int whole) {
+    return whole == 0 ? 0.0 : static_cast<double>(part) / whole;
+}
+
+bool anyNear(cv::Point2f p, const PointList& points, double tolerance) {
+    return std::any_of(points.begin(), points.end(),
+                       [&](cv::Point2f q) { return cv::norm(p - q) <= tolerance; });
+}
+
 } // namespace
 
 double MatchAccuracy::precision() const {
-    return returnedPairs == 0 ? 0.0 : static_cast<double>(correctPairs) / returnedPairs;
+    return share(correctPairs, returnedPairs);
 }
 
 double MatchAccuracy::recall() const {
-    return truePairs == 0 ? 0.0 : static_cast<double>(foundPairs) / truePairs;
+    return share(foundPairs, truePairs);
+}
+
+double MatchAccuracy::newRecall() const {
+    return share(newFound, newMoles);
+}
+
+double MatchAccuracy::goneRecall() const {
+    return share(goneFound, goneMoles);
+}
+
+double MatchAccuracy::detectionRecall() const {
+    return share(detectedMoles, shownMoles);
+}
+
+MatchAccuracy& MatchAccuracy::operator+=(const MatchAccuracy& other) {
+    returnedPairs += other.returnedPairs;
+    correctPairs += other.correctPairs;
+    truePairs += other.truePairs;
+    foundPairs += other.foundPairs;
+    newMoles += other.newMoles;
+    newFound += other.newFound;
+    goneMoles += other.goneMoles;
+    goneFound += other.goneFound;
+    shownMoles += other.shownMoles;
+    detectedMoles += other.detectedMoles;
+    return *this;
 }
 
 MatchAccuracy MatchAccuracy::evaluate(const MoleDetectionMacWrapper::TupleArrays& result,
@@ -42,9 +77,34 @@ MatchAccuracy MatchAccuracy::evaluate(const MoleDetectionMacWrapper::TupleArrays
         accuracy.correctPairs += correct ? 1 : 0;
     }
     for (size_t m = 0; m < truth.moles.size(); ++m) {
-        if (truth.moles[m].inReference && truth.moles[m].inMoving) {
+        const SyntheticMole& mole = truth.moles[m];
+        const int hit = found[m] ? 1 : 0;
+        if (mole.inReference && mole.inMoving) {
             ++accuracy.truePairs;
-            accuracy.foundPairs += found[m] ? 1 : 0;
+            accuracy.foundPairs += hit;
+        } else if (mole.inMoving) {
+            ++accuracy.newMoles;
+            accuracy.newFound += hit;
+        } else if (mole.inReference) {
+            ++accuracy.goneMoles;
+            accuracy.goneFound += hit;
+        }
+    }
+    return accuracy;
+}
+
+MatchAccuracy MatchAccuracy::evaluate(const MoleDetectionMacWrapper::TupleArrays& result,
+                                      const MoleMatching& engine, const SyntheticPhotoPair& truth,
+                                      double tolerance) {
+    MatchAccuracy accuracy = evaluate(result, truth, tolerance);
+    for (const SyntheticMole& mole : truth.moles) {
+        if (mole.inReference) {
+            ++accuracy.shownMoles;
+            accuracy.detectedMoles += anyNear(mole.reference, engine.points1, tolerance) ? 1 : 0;
+        }
+        if (mole.inMoving) {
+            ++accuracy.shownMoles;
+            accuracy.detectedMoles += anyNear(mole.moving, engine.points2, tolerance) ? 1 : 0;
         }
     }
     return accuracy;

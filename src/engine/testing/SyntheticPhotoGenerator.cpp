@@ -15,6 +15,7 @@ constexpr int kDrawShift = 4; // sub-pixel bits for drawing
 const cv::Vec3f kSkin(150.0f, 178.0f, 222.0f);
 const cv::Vec3f kBackground(78.0f, 66.0f, 58.0f);
 const cv::Scalar kHairColour(38.0, 48.0, 66.0);
+constexpr float kMoleMargin = 30.0f; // least distance of a mole from the body's edge
 
 struct DeformationRange {
     float translation;
@@ -93,7 +94,24 @@ cv::Point2f SyntheticPhotoGenerator::deform(cv::Point2f point) const {
     return moved;
 }
 
-std::vector<cv::Point2f> SyntheticPhotoGenerator::bodyOutline() const {
+SyntheticPhotoGenerator::Outlines SyntheticPhotoGenerator::bodyOutlines() const {
+    const float width = static_cast<float>(options_.width);
+    switch (options_.scene) {
+    case SceneKind::Torso:
+        return {torsoOutline()};
+    case SceneKind::Arm:
+        return {limbOutline(0.5f * width, 0.16f * width, 0.11f * width, 0.04f * width)};
+    case SceneKind::Leg:
+        return {limbOutline(0.5f * width, 0.22f * width, 0.13f * width, -0.03f * width)};
+    case SceneKind::TwoLegs:
+        // The middle column of the photograph is background between the legs.
+        return {limbOutline(0.29f * width, 0.16f * width, 0.10f * width, 0.02f * width),
+                limbOutline(0.71f * width, 0.16f * width, 0.10f * width, -0.02f * width)};
+    }
+    return {torsoOutline()};
+}
+
+std::vector<cv::Point2f> SyntheticPhotoGenerator::torsoOutline() const {
     // A torso-like superellipse, a little narrower at the waist.
     const float cx = static_cast<float>(options_.width) / 2;
     const float cy = static_cast<float>(options_.height) / 2;
@@ -112,6 +130,42 @@ std::vector<cv::Point2f> SyntheticPhotoGenerator::bodyOutline() const {
     return outline;
 }
 
+std::vector<cv::Point2f> SyntheticPhotoGenerator::limbOutline(float centreX, float topHalfWidth,
+                                                              float bottomHalfWidth,
+                                                              float bend) const {
+    // A tapering, slightly bent limb from near the top of the photograph to near its bottom,
+    // with rounded ends.
+    const float height = static_cast<float>(options_.height);
+    const float top = 0.05f * height;
+    const float bottom = 0.95f * height;
+    const auto centreAt = [&](float t) { return centreX + bend * std::sin(kPi * t); };
+    const auto halfWidthAt = [&](float t) {
+        return topHalfWidth + (bottomHalfWidth - topHalfWidth) * t;
+    };
+    constexpr int kSteps = 60;
+    constexpr int kEndSteps = 16;
+    std::vector<cv::Point2f> outline;
+    for (int i = 0; i <= kSteps; ++i) {
+        const float t = static_cast<float>(i) / kSteps;
+        outline.emplace_back(centreAt(t) + halfWidthAt(t), top + (bottom - top) * t);
+    }
+    for (int i = 1; i < kEndSteps; ++i) {
+        const float angle = kPi * static_cast<float>(i) / kEndSteps;
+        outline.emplace_back(centreAt(1) + halfWidthAt(1) * std::cos(angle),
+                             bottom + 0.35f * halfWidthAt(1) * std::sin(angle));
+    }
+    for (int i = kSteps; i >= 0; --i) {
+        const float t = static_cast<float>(i) / kSteps;
+        outline.emplace_back(centreAt(t) - halfWidthAt(t), top + (bottom - top) * t);
+    }
+    for (int i = 1; i < kEndSteps; ++i) {
+        const float angle = kPi + kPi * static_cast<float>(i) / kEndSteps;
+        outline.emplace_back(centreAt(0) + halfWidthAt(0) * std::cos(angle),
+                             top + 0.35f * halfWidthAt(0) * std::sin(angle));
+    }
+    return outline;
+}
+
 std::vector<cv::Point2f> SyntheticPhotoGenerator::placeMoles(const cv::Mat& distanceToEdge,
                                                              int count) {
     std::vector<cv::Point2f> placed;
@@ -122,7 +176,7 @@ std::vector<cv::Point2f> SyntheticPhotoGenerator::placeMoles(const cv::Mat& dist
         const cv::Point2f p(uniform(0, width - 1), uniform(0, height - 1));
         const cv::Point2f q = deform(p);
         const bool deepInBody =
-            distanceToEdge.at<float>(static_cast<int>(p.y), static_cast<int>(p.x)) > 30.0f;
+            distanceToEdge.at<float>(static_cast<int>(p.y), static_cast<int>(p.x)) > kMoleMargin;
         const bool movedInside = q.x > 40 && q.y > 40 && q.x < width - 40 && q.y < height - 40;
         if (deepInBody && movedInside && nearestDistance(p, placed) > 26.0f) {
             placed.push_back(p);
@@ -148,16 +202,17 @@ SyntheticPhotoGenerator::MoleShape SyntheticPhotoGenerator::makeMoleShape() {
     return shape;
 }
 
-cv::Mat SyntheticPhotoGenerator::renderBody(const std::vector<cv::Point2f>& outline,
-                                            cv::Mat& bodyMask) {
+cv::Mat SyntheticPhotoGenerator::renderBody(const Outlines& outlines, cv::Mat& bodyMask) {
     const cv::Size size(options_.width, options_.height);
-    std::vector<cv::Point> polygon;
-    for (const cv::Point2f& p : outline) {
-        polygon.push_back(toDrawPoint(p));
+    std::vector<std::vector<cv::Point>> polygons;
+    for (const std::vector<cv::Point2f>& outline : outlines) {
+        polygons.emplace_back();
+        for (const cv::Point2f& p : outline) {
+            polygons.back().push_back(toDrawPoint(p));
+        }
     }
     bodyMask = cv::Mat::zeros(size, CV_8UC1);
-    cv::fillPoly(bodyMask, std::vector<std::vector<cv::Point>>{polygon}, cv::Scalar(255),
-                 cv::LINE_8, kDrawShift);
+    cv::fillPoly(bodyMask, polygons, cv::Scalar(255), cv::LINE_8, kDrawShift);
     cv::Mat distance;
     cv::distanceTransform(bodyMask, distance, cv::DIST_L2, 5);
 
@@ -213,34 +268,82 @@ void SyntheticPhotoGenerator::drawMole(cv::Mat& image, cv::Point2f centre, const
 void SyntheticPhotoGenerator::drawHairs(cv::Mat& image, const cv::Mat& bodyMask,
                                         const std::vector<cv::Point2f>& moles) {
     const int hairs = 10 + static_cast<int>(uniform(0, 10));
+    const float moleClearance = options_.hairAcrossMoles ? 0.0f : 16.0f;
     for (int drawn = 0, attempt = 0; drawn < hairs && attempt < hairs * 50; ++attempt) {
         const cv::Point2f start(uniform(0, static_cast<float>(options_.width - 1)),
                                 uniform(0, static_cast<float>(options_.height - 1)));
         const float length = uniform(50.0f, 130.0f);
         const float heading = uniform(0, 2 * kPi);
         const float bend = uniform(-0.6f, 0.6f);
-        std::vector<cv::Point2f> curve;
-        for (int i = 0; i <= 20; ++i) {
-            const float t = static_cast<float>(i) / 20.0f;
-            const float direction = heading + bend * t;
-            const cv::Point2f step(std::cos(direction), std::sin(direction));
-            curve.push_back(curve.empty() ? start : curve.back() + step * (length / 20.0f));
-        }
+        const std::vector<cv::Point2f> curve = hairCurve(start, length, heading, bend);
         const bool usable = std::all_of(curve.begin(), curve.end(), [&](cv::Point2f p) {
             const cv::Point pixel(p);
             return pixel.inside(cv::Rect(0, 0, bodyMask.cols, bodyMask.rows)) &&
-                   bodyMask.at<uchar>(pixel) != 0 && nearestDistance(p, moles) > 16.0f;
+                   bodyMask.at<uchar>(pixel) != 0 && nearestDistance(p, moles) > moleClearance;
         });
-        if (!usable) {
+        if (usable) {
+            drawHair(image, curve);
+            ++drawn;
+        }
+    }
+    if (!options_.hairAcrossMoles) {
+        return;
+    }
+    // Every fourth mole or so has a hair lying right across it.
+    for (const cv::Point2f& mole : moles) {
+        if (uniform(0, 1) >= 0.25f) {
             continue;
         }
-        std::vector<cv::Point> polyline;
-        for (const cv::Point2f& p : curve) {
-            polyline.push_back(toDrawPoint(p));
+        const float length = uniform(40.0f, 90.0f);
+        const float heading = uniform(0, 2 * kPi);
+        const cv::Point2f back(std::cos(heading), std::sin(heading));
+        const float before = length * uniform(0.3f, 0.7f);
+        const float bend = uniform(-0.3f, 0.3f);
+        drawHair(image, hairCurve(mole - back * before, length, heading, bend));
+    }
+}
+
+std::vector<cv::Point2f> SyntheticPhotoGenerator::hairCurve(cv::Point2f start, float length,
+                                                            float heading, float bend) {
+    std::vector<cv::Point2f> curve;
+    for (int i = 0; i <= 20; ++i) {
+        const float t = static_cast<float>(i) / 20.0f;
+        const float direction = heading + bend * t;
+        const cv::Point2f step(std::cos(direction), std::sin(direction));
+        curve.push_back(curve.empty() ? start : curve.back() + step * (length / 20.0f));
+    }
+    return curve;
+}
+
+void SyntheticPhotoGenerator::drawHair(cv::Mat& image, const std::vector<cv::Point2f>& curve) {
+    std::vector<cv::Point> polyline;
+    for (const cv::Point2f& p : curve) {
+        polyline.push_back(toDrawPoint(p));
+    }
+    cv::polylines(image, std::vector<std::vector<cv::Point>>{polyline}, false, kHairColour, 1,
+                  cv::LINE_AA, kDrawShift);
+}
+
+void SyntheticPhotoGenerator::drawHardShadow(cv::Mat& image, const cv::Mat& bodyMask) {
+    // A cast shadow: a band across the body between two roughly parallel straight edges,
+    // sharp apart from the camera's own blur.
+    const float width = static_cast<float>(options_.width);
+    const float height = static_cast<float>(options_.height);
+    const cv::Point2f centre(uniform(0.3f, 0.7f) * width, uniform(0.2f, 0.8f) * height);
+    const float heading = uniform(0, kPi);
+    const cv::Point2f normal(-std::sin(heading), std::cos(heading));
+    const float near = uniform(-0.25f, 0.0f) * width;
+    const float far = near + uniform(0.15f, 0.4f) * width;
+    const float depth = uniform(0.22f, 0.38f);
+    for (int y = 0; y < image.rows; ++y) {
+        for (int x = 0; x < image.cols; ++x) {
+            const cv::Point2f d =
+                cv::Point2f(static_cast<float>(x), static_cast<float>(y)) - centre;
+            const float across = d.dot(normal);
+            if (bodyMask.at<uchar>(y, x) != 0 && across > near && across < far) {
+                image.at<cv::Vec3f>(y, x) *= 1.0f - depth;
+            }
         }
-        cv::polylines(image, std::vector<std::vector<cv::Point>>{polyline}, false, kHairColour, 1,
-                      cv::LINE_AA, kDrawShift);
-        ++drawn;
     }
 }
 
@@ -271,22 +374,33 @@ cv::Mat SyntheticPhotoGenerator::finish(const cv::Mat& image) {
 
 SyntheticPhotoPair SyntheticPhotoGenerator::generate() {
     SyntheticPhotoPair pair;
-    const std::vector<cv::Point2f> outline = bodyOutline();
-    std::vector<cv::Point2f> movedOutline;
-    for (const cv::Point2f& p : outline) {
-        movedOutline.push_back(deform(p));
+    const Outlines outlines = bodyOutlines();
+    Outlines movedOutlines;
+    for (const std::vector<cv::Point2f>& outline : outlines) {
+        movedOutlines.emplace_back();
+        for (const cv::Point2f& p : outline) {
+            movedOutlines.back().push_back(deform(p));
+        }
     }
 
-    cv::Mat refMask;
-    cv::Mat movMask;
-    cv::Mat refImage = renderBody(outline, refMask);
-    cv::Mat movImage = renderBody(movedOutline, movMask);
-    drawShadow(refImage, refMask);
-    drawShadow(movImage, movMask);
+    cv::Mat refImage = renderBody(outlines, pair.referenceBody);
+    cv::Mat movImage = renderBody(movedOutlines, pair.movingBody);
+    drawShadow(refImage, pair.referenceBody);
+    drawShadow(movImage, pair.movingBody);
+    if (options_.hardShadows) {
+        drawHardShadow(refImage, pair.referenceBody);
+        drawHardShadow(movImage, pair.movingBody);
+    }
 
     cv::Mat distance;
-    cv::distanceTransform(refMask, distance, cv::DIST_L2, 5);
-    const std::vector<cv::Point2f> centres = placeMoles(distance, options_.moleCount + 1);
+    cv::distanceTransform(pair.referenceBody, distance, cv::DIST_L2, 5);
+    const int newMoles = std::max(0, options_.newMoles);
+    const std::vector<cv::Point2f> centres =
+        placeMoles(distance, std::max(0, options_.moleCount) + newMoles);
+    // The last moles appear only later; the ones just before them are gone by then.
+    const size_t firstNew = centres.size() - std::min(centres.size(), size_t(newMoles));
+    const size_t firstGone =
+        firstNew - std::min(firstNew, static_cast<size_t>(std::max(0, options_.goneMoles)));
 
     cv::Mat ref8;
     cv::Mat mov8;
@@ -303,9 +417,8 @@ SyntheticPhotoPair SyntheticPhotoGenerator::generate() {
         for (const cv::Point2f& p : shape.outline) {
             mole.radius = std::max(mole.radius, static_cast<float>(cv::norm(p)));
         }
-        // The last mole appears only later; the one before it is gone by then.
-        mole.inReference = i + 1 != centres.size();
-        mole.inMoving = i + 2 != centres.size();
+        mole.inReference = i < firstNew;
+        mole.inMoving = i < firstGone || i >= firstNew;
         mole.grown = mole.inReference && mole.inMoving && uniform(0, 1) < 0.2f;
         const float growth = mole.grown ? uniform(1.25f, 1.5f) : 1.0f;
         if (mole.inReference) {
@@ -318,15 +431,17 @@ SyntheticPhotoPair SyntheticPhotoGenerator::generate() {
         }
         pair.moles.push_back(mole);
     }
-    drawHairs(ref8, refMask, refCentres);
-    drawHairs(mov8, movMask, movCentres);
+    drawHairs(ref8, pair.referenceBody, refCentres);
+    drawHairs(mov8, pair.movingBody, movCentres);
 
     ref8.convertTo(refImage, CV_32FC3);
     mov8.convertTo(movImage, CV_32FC3);
-    const float gain = rangeOf(options_.deformation).gain;
+    const float gain = options_.strongLighting ? 0.3f : rangeOf(options_.deformation).gain;
+    const float cast = options_.strongLighting ? 0.1f : 0.03f;
+    const float falloff = options_.strongLighting ? 0.4f : gain;
     applyLighting(movImage, 1.0f + uniform(-gain, gain),
-                  cv::Vec3f(1.0f + uniform(-0.03f, 0.03f), 1.0f, 1.0f + uniform(-0.03f, 0.03f)),
-                  {uniform(-gain, gain), uniform(-gain, gain)});
+                  cv::Vec3f(1.0f + uniform(-cast, cast), 1.0f, 1.0f + uniform(-cast, cast)),
+                  {uniform(-falloff, falloff), uniform(-falloff, falloff)});
     pair.reference = finish(refImage);
     pair.moving = finish(movImage);
     return pair;

@@ -7,9 +7,10 @@
 
 namespace cutivo {
 
-// Generates a pair of total-body photographs: a body-shaped skin region on a background with
-// moles of varied size, shape and darkness, hairs and shadows; the second photograph shows the
-// body moved and smoothly bent under other lighting, some moles grown, one added, one removed.
+// Generates a pair of total-body photographs: a torso or limbs on a background with moles of
+// varied size, shape and darkness, hairs and shadows; the second photograph shows the body moved
+// and smoothly bent under other lighting, some moles grown, some added and some removed. Harder
+// options put hairs across moles, cast hard-edged shadows and change the lighting more.
 class SyntheticPhotoGenerator {
 public:
     explicit SyntheticPhotoGenerator(const SyntheticPhotoOptions& options);
@@ -31,14 +32,23 @@ private:
     };
 
     void chooseDeformation();
-    std::vector<cv::Point2f> bodyOutline() const;
+    using Outlines = std::vector<std::vector<cv::Point2f>>;
+
+    Outlines bodyOutlines() const;
+    std::vector<cv::Point2f> torsoOutline() const;
+    std::vector<cv::Point2f> limbOutline(float centreX, float topHalfWidth, float bottomHalfWidth,
+                                         float bend) const;
     std::vector<cv::Point2f> placeMoles(const cv::Mat& distanceToEdge, int count);
     MoleShape makeMoleShape();
-    cv::Mat renderBody(const std::vector<cv::Point2f>& outline, cv::Mat& bodyMask);
+    cv::Mat renderBody(const Outlines& outlines, cv::Mat& bodyMask);
     void drawMole(cv::Mat& image, cv::Point2f centre, const MoleShape& shape, float angle,
                   float scale) const;
     void drawHairs(cv::Mat& image, const cv::Mat& bodyMask, const std::vector<cv::Point2f>& moles);
+    static std::vector<cv::Point2f> hairCurve(cv::Point2f start, float length, float heading,
+                                              float bend);
+    static void drawHair(cv::Mat& image, const std::vector<cv::Point2f>& curve);
     void drawShadow(cv::Mat& image, const cv::Mat& bodyMask);
+    void drawHardShadow(cv::Mat& image, const cv::Mat& bodyMask);
     void applyLighting(cv::Mat& image, float gain, cv::Vec3f tint, cv::Point2f gradient);
     cv::Mat finish(const cv::Mat& image);
     float uniform(float low, float high);
