@@ -5,7 +5,7 @@
 
 #include "ui/BodyPartImageViewerController.h"
 
-class QLabel;
+#include <QLabel>
 
 namespace cutivo {
 

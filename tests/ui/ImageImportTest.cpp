@@ -84,7 +84,7 @@ TEST_F(ImageImportTest, MetadataOfAJpegWithOrientationSix) {
               ServerDates::stringDateTimeFromDate(file.creationDate));
     // Stored as the file holds it; the preview is upright and 260 points wide.
     EXPECT_EQ(file.original.size(), QSize(40, 30));
-    EXPECT_EQ(file.preview.size(), QSize(260, 260 * 40 / 30));
+    EXPECT_EQ(file.preview.size(), QSize(260, qRound(260 * 40 / 30.0)));
 }
 
 TEST_F(ImageImportTest, MetadataOfAPngWithoutExifHasNoOrientation) {
@@ -94,7 +94,7 @@ TEST_F(ImageImportTest, MetadataOfAPngWithoutExifHasNoOrientation) {
     EXPECT_FALSE(metadata.contains("Orientation"));
     EXPECT_EQ(metadata.value("ImageWidth").toInt(), 64);
     EXPECT_EQ(metadata.value("ImageHeight").toInt(), 20);
-    EXPECT_EQ(file.preview.size(), QSize(260, 260 * 20 / 64));
+    EXPECT_EQ(file.preview.size(), QSize(260, qRound(260 * 20 / 64.0)));
 }
 
 TEST_F(ImageImportTest, CreationDateIsTheFileBirthTimeElseNow) {

@@ -1,5 +1,7 @@
 // The viewing parts and the import panels in real windows, driven by real input.
 #include <QApplication>
+#include <QTimer>
+#include <cmath>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QJsonDocument>
