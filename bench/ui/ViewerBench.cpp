@@ -18,6 +18,7 @@
 #include "model/LocalStore.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Image.h"
+#include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Patient.h"
 #include "model/store/ManagedObjectContext.h"

@@ -9,6 +9,21 @@
 
 namespace cutivo {
 
+namespace {
+
+// A tall preview is fitted into the item's picture box.
+QImage fitted(const QImage& preview, QSize box) {
+    if (preview.isNull() || preview.deviceIndependentSize().height() <= box.height()) {
+        return preview;
+    }
+    const qreal ratio = preview.devicePixelRatio();
+    QImage smaller = preview.scaled(box * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    smaller.setDevicePixelRatio(ratio);
+    return smaller;
+}
+
+} // namespace
+
 FBIUploadImageItem::FBIUploadImageItem(const QImage& preview, int tag, QWidget* parent)
     : QWidget(parent)
     , tag_(tag)
@@ -16,17 +31,19 @@ FBIUploadImageItem::FBIUploadImageItem(const QImage& preview, int tag, QWidget* 
     , remove_(new QPushButton(this)) {
     setFixedSize(kWidth, kHeight);
     picture_->setAlignment(Qt::AlignCenter);
-    picture_->setPixmap(QPixmap::fromImage(preview));
     picture_->setStyleSheet(
         QStringLiteral("background: %1;").arg(NamedColors::grayBackgroundColor().name()));
     remove_->setObjectName(QStringLiteral("removeButton"));
     remove_->setProperty("tag", tag);
     TextStyles::styleFilledButton(remove_, tr("Remove"), Qt::white, NamedColors::redNevaloColor(),
                                   TextStyles::mediumFont(13));
-    remove_->setFixedHeight(28);
+    const int spacing = 6;
+    const QSize box(kWidth, kHeight - remove_->sizeHint().height() - spacing);
+    picture_->setFixedSize(box);
+    picture_->setPixmap(QPixmap::fromImage(fitted(preview, box)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(spacing);
     layout->addWidget(picture_, 1);
     layout->addWidget(remove_);
     connect(remove_, &QPushButton::clicked, this, [this] { emit removeRequested(tag_); });

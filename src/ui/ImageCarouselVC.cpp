@@ -23,7 +23,8 @@ ImageCarouselVC::ImageCarouselVC(QWidget* parent)
         arrow->setObjectName(name);
         arrow->setArrowType(type);
         arrow->setAutoRaise(true);
-        arrow->setFixedSize(28, ImageViewItem::kSide);
+        arrow->setIconSize(QSize(22, 22));
+        arrow->setFixedSize(32, ImageViewItem::kSide);
         return arrow;
     };
     left_ = makeArrow(Qt::LeftArrow, QStringLiteral("leftArrow"));

@@ -89,7 +89,9 @@ TEST(ExifOrientationTest, TruncatedAndCorruptedDataNeverReadsOutOfBounds) {
     tiff.truncate(20);
     EXPECT_FALSE(ExifOrientation::fromTiff(tiff.constData(), tiff.size()).has_value());
     // A segment length running past the data.
-    QByteArray segment("\xFF\xD8\xFF\xE1\xFF\xF0" "Exif\0\0MM", 16);
+    QByteArray segment("\xFF\xD8\xFF\xE1\xFF\xF0"
+                       "Exif\0\0MM",
+                       16);
     EXPECT_FALSE(ExifOrientation::fromFileBytes(segment).has_value());
 }
 

@@ -1,4 +1,5 @@
 // Viewers fetching full-size pictures from the reference platform.
+#include <QDir>
 #include <QTest>
 
 #include "../sync/PlatformFixture.h"
@@ -96,7 +97,9 @@ TEST_F(ViewerPlatformTest, AThumbnailOnlyImageShowsProgressThenThePlatformPictur
     EXPECT_TRUE(viewer.progressIndicator()->isVisible());
     EXPECT_TRUE(viewer.progressIndicator()->isAnimating());
     EXPECT_FALSE(viewer.isImageViewerSet());
-    testing::saveScreenshot(&viewer, "viewer-downloading");
+    // Grabbed before the event loop turns, while the platform's answer is still on its way.
+    QDir().mkpath(QStringLiteral(CUTIVO_SCREENSHOT_DIR));
+    viewer.grab().save(QStringLiteral(CUTIVO_SCREENSHOT_DIR "/viewer-downloading.png"));
 
     ASSERT_TRUE(testing::waitFor([&] { return viewer.isImageViewerSet(); }, 20000));
     EXPECT_FALSE(viewer.progressIndicator()->isVisible());

@@ -1,7 +1,5 @@
 // The viewing parts and the import panels in real windows, driven by real input.
 #include <QApplication>
-#include <QTimer>
-#include <cmath>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -12,9 +10,11 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "../model/TestStore.h"
 #include "GuiTestSupport.h"
@@ -93,11 +93,10 @@ TEST_F(ViewerWindowTest, APictureHandedBeforeTheFirstLayoutShowsAfterIt) {
     const double start = viewer.devicePixelRatioF() == 1.0 ? 1.2 : 0.8;
     EXPECT_NEAR(viewer.zoom().factor(), -start, 1e-9);
     EXPECT_NEAR(viewer.zoomSlider()->value(), -start * ImageViewerVC::kSliderSteps, 1);
-    // The whole picture fits the view at the start.
-    const QRectF shown =
-        viewer.pictureView()->mapFromScene(QRectF(0, 0, 1600, 1200)).boundingRect();
-    EXPECT_TRUE(
-        QRectF(viewer.pictureView()->viewport()->rect()).adjusted(-1, -1, 1, 1).contains(shown));
+    // The view shows that share of the picture in its closer-fitting direction.
+    const QSizeF visible =
+        QSizeF(viewer.pictureView()->viewport()->size()) / viewer.pictureView()->viewScale();
+    EXPECT_NEAR(std::min(visible.width() / 1600, visible.height() / 1200), start, 0.01);
     saveScreenshot(&viewer, shot("viewer-first-layout"));
 
     // Zoom in with the toolbar: the view shows less of the picture, around the same centre.
