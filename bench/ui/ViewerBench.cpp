@@ -209,6 +209,32 @@ BENCHMARK(BM_PanelTenLargeFilesLongestStall)
     ->UseRealTime()
     ->Iterations(2);
 
+// The same measure with nothing to do for five seconds: the stalls the machine itself causes.
+void BM_EventLoopLongestStallIdle(benchmark::State& state) {
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        qint64 stall = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { stall = std::max(stall, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+        QElapsedTimer run;
+        run.start();
+        while (run.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        longest = std::max(longest, double(stall));
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+BENCHMARK(BM_EventLoopLongestStallIdle)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {

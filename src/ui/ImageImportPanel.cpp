@@ -77,7 +77,11 @@ void ImageImportPanel::addFiles(const QStringList& paths) {
 
 void ImageImportPanel::fileRead(const ImageFileReader::Result& file) {
     importedList().append(file);
-    reloadGrid();
+    if (columns_ != columnCount()) {
+        reloadGrid();
+    } else {
+        addItem(importedList().count() - 1); // the grid grows by one; the others stay
+    }
     imagesChanged();
 }
 
@@ -110,12 +114,16 @@ void ImageImportPanel::reloadGrid() {
     items_.clear();
     columns_ = columnCount();
     for (int i = 0; i < importedList().count(); ++i) {
-        auto* item = new FBIUploadImageItem(importedList().imageArray().at(i),
-                                            ImportedImageList::kRemoveTagBase + i, gridContent_);
-        connect(item, &FBIUploadImageItem::removeRequested, this, &ImageImportPanel::removeImage);
-        gridLayout_->addWidget(item, i / columns_, i % columns_);
-        items_.append(item);
+        addItem(i);
     }
+}
+
+void ImageImportPanel::addItem(int index) {
+    auto* item = new FBIUploadImageItem(importedList().imageArray().at(index),
+                                        ImportedImageList::kRemoveTagBase + index, gridContent_);
+    connect(item, &FBIUploadImageItem::removeRequested, this, &ImageImportPanel::removeImage);
+    gridLayout_->addWidget(item, index / columns_, index % columns_);
+    items_.append(item);
 }
 
 void ImageImportPanel::resizeEvent(QResizeEvent* event) {

@@ -63,6 +63,7 @@ protected:
 private:
     void fileRead(const ImageFileReader::Result& file);
     void removeImage(int tag);
+    void addItem(int index);
     QStringList acceptedPaths(const QList<QUrl>& urls) const;
     int columnCount() const;
 
