@@ -7,28 +7,32 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "core/NamedColors.h"
 #include "model/entities/BodyPartImage.h"
 #include "model/entities/Image.h"
 #include "ui/CarouselDragData.h"
 #include "ui/ImageCarouselDelegate.h"
 #include "ui/ImageViewItem.h"
 #include "ui/RecordPicture.h"
+#include "ui/TextStyles.h"
 
 namespace cutivo {
 
 ImageCarouselVC::ImageCarouselVC(QWidget* parent)
     : QWidget(parent) {
-    auto makeArrow = [this](Qt::ArrowType type, const QString& name) {
+    auto makeArrow = [this](const QString& chevron, const QString& name) {
         auto* arrow = new QToolButton(this);
         arrow->setObjectName(name);
-        arrow->setArrowType(type);
+        arrow->setText(chevron);
+        arrow->setFont(TextStyles::lightFont(34));
+        arrow->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }")
+                                 .arg(NamedColors::darkBlue().name()));
         arrow->setAutoRaise(true);
-        arrow->setIconSize(QSize(22, 22));
         arrow->setFixedSize(32, ImageViewItem::kSide);
         return arrow;
     };
-    left_ = makeArrow(Qt::LeftArrow, QStringLiteral("leftArrow"));
-    right_ = makeArrow(Qt::RightArrow, QStringLiteral("rightArrow"));
+    left_ = makeArrow(QStringLiteral("\u2039"), QStringLiteral("leftArrow"));
+    right_ = makeArrow(QStringLiteral("\u203A"), QStringLiteral("rightArrow"));
     strip_ = new QScrollArea(this);
     strip_->setObjectName(QStringLiteral("carouselStrip"));
     strip_->setFrameShape(QFrame::NoFrame);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -249,6 +251,31 @@ TEST_F(ViewerWindowTest, AnItemDraggedFromTheCarouselLandsInTheViewerUnderTheDro
     EXPECT_FALSE(left->isImageViewerSet());
     EXPECT_EQ(carousel->draggingImage(), nullptr);
     saveScreenshot(&window, shot("carousel-after-drop"));
+}
+
+TEST_F(ViewerWindowTest, CarouselArrowsBringTheItemToTheRightEdge) {
+    QList<ManagedObject*> images;
+    for (int i = 0; i < 12; ++i) {
+        images << records.image(test::twoTonePicture({160, 120}));
+    }
+    ImageCarouselVC carousel;
+    carousel.setImageList(images);
+    carousel.resize(760, ImageViewItem::kSide);
+    carousel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&carousel));
+    QScrollBar* bar = carousel.strip()->horizontalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    click(carousel.rightArrow());
+    EXPECT_EQ(carousel.controller().scrollCount(), 9);
+    const int viewport = carousel.strip()->viewport()->width();
+    const int rightEdgeOfNine = 10 * ImageViewItem::kSide + 9 * ImageCarouselVC::kItemSpacing;
+    EXPECT_EQ(bar->value(), rightEdgeOfNine - viewport);
+    saveScreenshot(&carousel, shot("carousel-scrolled"));
+    click(carousel.leftArrow());
+    click(carousel.leftArrow());
+    EXPECT_EQ(carousel.controller().scrollCount(), 4);
+    EXPECT_EQ(bar->value(),
+              std::max(0, 5 * ImageViewItem::kSide + 4 * ImageCarouselVC::kItemSpacing - viewport));
 }
 
 struct CircleClicks : CircleViewDelegate, BodyPartImageViewerDelegate {
