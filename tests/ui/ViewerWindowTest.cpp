@@ -251,6 +251,22 @@ TEST_F(ViewerWindowTest, AnItemDraggedFromTheCarouselLandsInTheViewerUnderTheDro
     EXPECT_FALSE(left->isImageViewerSet());
     EXPECT_EQ(carousel->draggingImage(), nullptr);
     saveScreenshot(&window, shot("carousel-after-drop"));
+
+    // Let go over the strip itself, which takes no photograph: nothing is placed anywhere.
+    ImageViewItem* first = carousel->items().at(0);
+    const QPoint start = first->mapToGlobal(first->rect().center() - QPoint(0, 20));
+    const QPoint strip = carousel->mapToGlobal(QPoint(carousel->width() - 80, 40));
+    int dragsStarted = 0;
+    QObject::connect(first, &ImageViewItem::dragStarted, [&dragsStarted] { ++dragsStarted; });
+    bool releasedAgain = false;
+    dragWithPointer(&window, start, strip, releasedAgain);
+    ASSERT_TRUE(waitFor([&] { return releasedAgain; }, 10000));
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(dragsStarted, 1);
+    EXPECT_EQ(carousel->draggingImage(), nullptr) << "the drag has ended";
+    EXPECT_EQ(parent.drops, 1) << "a drop nothing took is not reported";
+    EXPECT_FALSE(left->isImageViewerSet());
+    EXPECT_EQ(right->currentImage(), images.at(1));
 }
 
 TEST_F(ViewerWindowTest, CarouselArrowsBringTheItemToTheRightEdge) {
