@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+namespace cutivo {
+
+class ManagedObject;
+
+// What the viewing parts read of a stored photograph, an `Image` or a `BodyPartImage`: its
+// picture bytes, the platform path of the full-size picture, its thumbnail and its date.
+// Pictures imported here are stored as the file held them and turned upright for showing.
+class RecordPicture {
+public:
+    static bool isImage(const ManagedObject* record);
+    static bool isBodyPartImage(const ManagedObject* record);
+
+    // The full-size picture is in the store.
+    static bool hasData(const ManagedObject* record);
+    // The full-size picture as it is shown (upright); null without data.
+    static QImage picture(const ManagedObject* record);
+    // The thumbnail as it is shown; null without one.
+    static QImage thumbnail(const ManagedObject* record);
+    // The platform path of the full-size picture; empty when there is none.
+    static QString fullSizePath(const ManagedObject* record);
+    static QDateTime date(const ManagedObject* record);
+    // Makes the thumbnail again from the stored picture.
+    static void createThumbnail(ManagedObject* record);
+
+private:
+    static int orientation(const ManagedObject* record);
+};
+
+} // namespace cutivo
