@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins libqt6sql6-sqlite qt6-tools-dev
-  qt6-l10n-tools libgl1-mesa-dri xvfb xauth mesa-utils imagemagick
+  qt6-l10n-tools libgl1-mesa-dri xvfb xauth libxtst6 mesa-utils imagemagick
   libsqlite3-dev sqlite3 libssl-dev libsecret-1-dev libsecret-tools gnome-keyring dbus
   libcpp-httplib-dev avahi-daemon avahi-utils libavahi-client-dev
   libplist-dev libplist++-dev libopencv-dev libspdlog-dev libfmt-dev libglm-dev
