@@ -100,7 +100,9 @@ void HeadlessRunner::pullThenUpload() {
         context != nullptr && doctor != nullptr &&
         !CoreDataFetches::fetchPatientsFromCoreData(*context, doctor, Permission::Any).isEmpty();
     if (hasPatients && !InitialDownload::isUnfinished(*context)) {
-        PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, [this](bool ok, const QVariant& content) {
+        PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, [this](
+                                                                         bool ok,
+                                                                         const QVariant& content) {
             if (!ok) {
                 problems_ << QStringLiteral("the patient pull failed (%1)").arg(content.toString());
             }
@@ -117,7 +119,8 @@ void HeadlessRunner::pullThenUpload() {
         pulled_ = static_cast<int>(download_->patientList().size());
         ManagedObjectContext* store = app_.managedObjectContext();
         if (store != nullptr && InitialDownload::isUnfinished(*store)) {
-            problems_ << QStringLiteral("the download is not complete; the next start continues it");
+            problems_ << QStringLiteral(
+                "the download is not complete; the next start continues it");
         }
         upload();
     });
@@ -128,20 +131,21 @@ void HeadlessRunner::pullThenUpload() {
 // a bound, then reports.
 void HeadlessRunner::upload() {
     UploadPass& pass = UploadPass::shared();
-    connect(&pass, &UploadPass::recordAnswered, this, [this, &pass](bool success, const QString& message) {
-        ++uploads_;
-        if (success) {
-            ++succeededInPass_;
-        } else {
-            ++uploadFailures_;
-            if (firstUploadFailure_.isEmpty()) {
-                firstUploadFailure_ = message;
-            }
-        }
-        if (!passRunning_ && pass.inFlight() == 0) {
-            afterPass();
-        }
-    });
+    connect(&pass, &UploadPass::recordAnswered, this,
+            [this, &pass](bool success, const QString& message) {
+                ++uploads_;
+                if (success) {
+                    ++succeededInPass_;
+                } else {
+                    ++uploadFailures_;
+                    if (firstUploadFailure_.isEmpty()) {
+                        firstUploadFailure_ = message;
+                    }
+                }
+                if (!passRunning_ && pass.inFlight() == 0) {
+                    afterPass();
+                }
+            });
     runPass();
 }
 
@@ -174,7 +178,10 @@ void HeadlessRunner::finishSync(bool loggedIn, const QString& message) {
         return;
     }
     if (uploadFailures_ > 0) {
-        problems_ << QStringLiteral("%1 of %2 uploads failed (%3)").arg(uploadFailures_).arg(uploads_).arg(firstUploadFailure_);
+        problems_ << QStringLiteral("%1 of %2 uploads failed (%3)")
+                         .arg(uploadFailures_)
+                         .arg(uploads_)
+                         .arg(firstUploadFailure_);
     }
     const qsizetype due = UploadPass::shared().dueRecords().size();
     if (due > 0) {

@@ -61,7 +61,8 @@ void HandleServerRequest::handlePullResult(const PlatformAnswer& answer, const C
         return;
     }
     if (!answer.storeError.isEmpty()) {
-        completion(false, QStringLiteral("The store could not take what the platform sent: %1").arg(answer.storeError));
+        completion(false, QStringLiteral("The store could not take what the platform sent: %1")
+                              .arg(answer.storeError));
         return;
     }
     PulledRecords pulled;

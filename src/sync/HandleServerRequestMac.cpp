@@ -83,7 +83,8 @@ void HandleServerRequestMac::handleUserFetchResult(const PlatformAnswer& answer,
     // The platform's time, never this machine's clock.
     QDateTime readAt = answer.response->serverTime;
     if (!readAt.isValid() && !answer.rawRecords.isEmpty()) {
-        readAt = WireMapping::readDate(answer.rawRecords.first().toObject().value(QStringLiteral("last_modified")));
+        readAt = WireMapping::readDate(
+            answer.rawRecords.first().toObject().value(QStringLiteral("last_modified")));
     }
     if (readAt.isValid()) {
         record->setValue(QStringLiteral("selfLastSync"), readAt);

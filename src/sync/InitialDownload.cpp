@@ -56,7 +56,8 @@ QString metadataTable() {
 
 std::optional<QString> readMarker(ManagedObjectContext& context) {
     const auto value = context.store().database().scalar(
-        QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(metadataTable()), {kUnfinishedKey});
+        QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(metadataTable()),
+        {kUnfinishedKey});
     if (!value || value->isNull()) {
         return std::nullopt;
     }
@@ -66,9 +67,11 @@ std::optional<QString> readMarker(ManagedObjectContext& context) {
 void writeMarker(ManagedObjectContext& context, const std::optional<QString>& marker) {
     SqliteDatabase& db = context.store().database();
     const bool written =
-        marker ? db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(metadataTable()),
+        marker ? db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)")
+                                .arg(metadataTable()),
                             {kUnfinishedKey, *marker})
-               : db.execute(QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(metadataTable()), {kUnfinishedKey});
+               : db.execute(QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(metadataTable()),
+                            {kUnfinishedKey});
     if (!written) {
         LOG_ERROR("Could not note the download's progress: {}", db.lastError().toStdString());
     }
@@ -162,7 +165,8 @@ void InitialDownload::completePatient(Patient* patient) {
         return;
     }
     resumed_->remove(patient->ssid());
-    writeMarker(*context, resumed_->isEmpty() ? std::nullopt : std::optional<QString>(markerOf(*resumed_)));
+    writeMarker(*context,
+                resumed_->isEmpty() ? std::nullopt : std::optional<QString>(markerOf(*resumed_)));
 }
 
 void InitialDownload::setPhase(Phase phase) {
@@ -230,7 +234,8 @@ void InitialDownload::pullPatients() {
                     all.insert(patient->ssid());
                 }
                 self->resumed_ = all;
-                writeMarker(*context, all.isEmpty() ? std::nullopt : std::optional<QString>(markerOf(all)));
+                writeMarker(*context,
+                            all.isEmpty() ? std::nullopt : std::optional<QString>(markerOf(all)));
             }
             self->stopAvailable_ = true;
             emit self->stopAvailableChanged(true);
@@ -257,18 +262,19 @@ void InitialDownload::pullPatientData(int index) {
     select(patient);
     setDetail(QStringLiteral("%1/%2 Patient Downloaded\nRetrieving info for %3"), index, patient);
     QPointer<InitialDownload> self(this);
-    PullSync::getFromServerMolesForPatient(patient, [self, patient, index](bool ok, const QVariant&) {
-        if (self == nullptr || self->shouldStop_) {
-            return;
-        }
-        if (!ok) {
-            self->failedPatients_.insert(patient);
-        }
-        LOG_INFO("DONE: {}", patient->name().toStdString());
-        self->select(nullptr);
-        self->advanceProgress();
-        self->pullPatientData(index + 1);
-    });
+    PullSync::getFromServerMolesForPatient(patient,
+                                           [self, patient, index](bool ok, const QVariant&) {
+                                               if (self == nullptr || self->shouldStop_) {
+                                                   return;
+                                               }
+                                               if (!ok) {
+                                                   self->failedPatients_.insert(patient);
+                                               }
+                                               LOG_INFO("DONE: {}", patient->name().toStdString());
+                                               self->select(nullptr);
+                                               self->advanceProgress();
+                                               self->pullPatientData(index + 1);
+                                           });
 }
 
 void InitialDownload::downloadPatientImages(int patientIndex) {
@@ -303,8 +309,8 @@ void InitialDownload::downloadPatientImages(int patientIndex) {
     });
 }
 
-void InitialDownload::downloadNextPicture(Patient* patient, QList<ManagedObject*> pictures, int index,
-                                          std::function<void()> done) {
+void InitialDownload::downloadNextPicture(Patient* patient, QList<ManagedObject*> pictures,
+                                          int index, std::function<void()> done) {
     if (shouldStop_) {
         return;
     }

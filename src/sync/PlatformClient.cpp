@@ -149,7 +149,8 @@ QString PlatformClient::csrfTokenFromCookieHeader(const QByteArray& header) {
 }
 
 bool PlatformClient::isPlatformUrl(const QUrl& url) const {
-    return url.scheme() == baseUrl_.scheme() && url.host().compare(baseUrl_.host(), Qt::CaseInsensitive) == 0 &&
+    return url.scheme() == baseUrl_.scheme() &&
+           url.host().compare(baseUrl_.host(), Qt::CaseInsensitive) == 0 &&
            url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
                baseUrl_.port(baseUrl_.scheme() == QLatin1String("https") ? 443 : 80);
 }
@@ -188,7 +189,8 @@ QNetworkRequest PlatformClient::requestFor(const QUrl& url) const {
 
 bool PlatformClient::isAcceptablePictureUrl(const QUrl& url) const {
     if (isPlatformUrl(url)) {
-        return isAcceptableBaseUrl(url, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool());
+        return isAcceptableBaseUrl(
+            url, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool());
     }
     return isAcceptableBaseUrl(url, false);
 }
@@ -322,20 +324,22 @@ void PlatformClient::convert(const PlatformCall& call, PlatformAnswer& answer) {
             matches.append(nullptr);
             continue;
         }
-        const WireMapping::StoredMatch match = WireMapping::findStored(*context_, route->entity, value.toObject());
+        const WireMapping::StoredMatch match =
+            WireMapping::findStored(*context_, route->entity, value.toObject());
         if (!match.ok) {
             answer.storeError = match.error;
-            LOG_ERROR("The store could not take the platform's {} records: {}", route->entity.toStdString(),
-                      match.error.toStdString());
+            LOG_ERROR("The store could not take the platform's {} records: {}",
+                      route->entity.toStdString(), match.error.toStdString());
             return;
         }
         matches.append(match.object);
     }
     for (qsizetype i = 0; i < answer.rawRecords.size(); ++i) {
         const QJsonValue value = answer.rawRecords.at(i);
-        answer.records.append(value.isObject() ? WireMapping::applyToMatch(*context_, route->entity, matches.at(i),
-                                                                           value.toObject())
-                                               : nullptr);
+        answer.records.append(value.isObject()
+                                  ? WireMapping::applyToMatch(*context_, route->entity,
+                                                              matches.at(i), value.toObject())
+                                  : nullptr);
     }
 }
 

@@ -51,7 +51,9 @@ public:
 
     // Authorities trusted besides the system's, for a platform whose certificate a practice's
     // own authority signed. Verification itself always stays on.
-    void setExtraCaCertificates(const QList<QSslCertificate>& certificates) { extraCas_ = certificates; }
+    void setExtraCaCertificates(const QList<QSslCertificate>& certificates) {
+        extraCas_ = certificates;
+    }
     // Reads PEM certificates from a file; false when it holds none.
     bool addCaCertificatesFromFile(const QString& path);
 

@@ -20,7 +20,8 @@ QDateTime PulledRecords::highWater() const {
     }
     QDateTime newest;
     for (const QJsonObject& raw : rawRecords) {
-        const QDateTime modified = WireMapping::readDate(raw.value(QStringLiteral("last_modified")));
+        const QDateTime modified =
+            WireMapping::readDate(raw.value(QStringLiteral("last_modified")));
         if (modified.isValid() && (!newest.isValid() || modified > newest)) {
             newest = modified;
         }
@@ -46,7 +47,6 @@ Patient* currentPatient() {
     SyncSession* session = ServerRequest::session();
     return session != nullptr ? session->currentPatient() : nullptr;
 }
-
 
 QDateTime timeOf(const ManagedObject* owner, const QString& attribute) {
     const QDateTime time = owner != nullptr && owner->hasAttribute(attribute)

@@ -66,7 +66,8 @@ void handleConnections(const QVariantList& entries, const PullSync::Completion& 
     // The newest change received, by the platform's clock.
     QDateTime arrivedAt;
     for (const QVariant& value : entries) {
-        const QDateTime modified = connectionDate(value.toMap().value(QStringLiteral("last_modified")).toString());
+        const QDateTime modified =
+            connectionDate(value.toMap().value(QStringLiteral("last_modified")).toString());
         if (modified.isValid() && (!arrivedAt.isValid() || modified > arrivedAt)) {
             arrivedAt = modified;
         }

@@ -279,8 +279,8 @@ QVariant receivedIdentity(const EntityWireMapping& table, const EntityDescriptio
 
 } // namespace
 
-WireMapping::StoredMatch WireMapping::findStored(ManagedObjectContext& context, const QString& entity,
-                                                 const QJsonObject& record) {
+WireMapping::StoredMatch WireMapping::findStored(ManagedObjectContext& context,
+                                                 const QString& entity, const QJsonObject& record) {
     const EntityWireMapping* table = forEntity(entity);
     const EntityDescription* description = context.model().entity(entity);
     if (table == nullptr || description == nullptr) {
@@ -296,8 +296,10 @@ WireMapping::StoredMatch WireMapping::findStored(ManagedObjectContext& context, 
     // carries the local id the platform was sent.
     const QVariant uuid = receivedIdentity(*table, *description, QStringLiteral("uuid"), record);
     if (table->identification.contains(QStringLiteral("uuid")) && !uuid.toString().isEmpty()) {
-        requests << FetchRequest{entity, QStringLiteral("uuid = ? AND (ssid IS NULL OR ssid = -1 OR ssid = ?)"),
-                                 {uuid, ssid.isNull() ? QVariant(qint64(-1)) : ssid}};
+        requests << FetchRequest{
+            entity,
+            QStringLiteral("uuid = ? AND (ssid IS NULL OR ssid = -1 OR ssid = ?)"),
+            {uuid, ssid.isNull() ? QVariant(qint64(-1)) : ssid}};
     }
     if (requests.isEmpty() || !byIds) {
         QStringList conditions;

@@ -49,18 +49,21 @@ protected:
         QProcess check;
         check.start(QStringLiteral(CUTIVO_STORE_EXE), {"check", run->folder()});
         ASSERT_TRUE(check.waitForFinished(60000));
-        EXPECT_EQ(check.exitCode(), 0) << "round " << round << ": "
-                                       << check.readAllStandardOutput().toStdString()
-                                       << check.readAllStandardError().toStdString();
+        EXPECT_EQ(check.exitCode(), 0)
+            << "round " << round << ": " << check.readAllStandardOutput().toStdString()
+            << check.readAllStandardError().toStdString();
         EXPECT_EQ(run->platformCount("SELECT count(*) FROM (SELECT 1 FROM records WHERE uuid != '' "
                                      "GROUP BY kind, uuid HAVING count(*) > 1)"),
                   0)
             << "round " << round << ": the platform holds a second copy";
-        for (const char* entity : {"Patient", "Mole", "Checkup", "Image", "Diagnosis", "BodyPartImage"}) {
-            EXPECT_EQ(run->storeCount(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM \"Z_%1\" WHERE ssid != -1 "
-                                                     "GROUP BY ssid HAVING count(*) > 1)")
-                                          .arg(entity)),
-                      0)
+        for (const char* entity :
+             {"Patient", "Mole", "Checkup", "Image", "Diagnosis", "BodyPartImage"}) {
+            EXPECT_EQ(
+                run->storeCount(
+                    QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM \"Z_%1\" WHERE ssid != -1 "
+                                   "GROUP BY ssid HAVING count(*) > 1)")
+                        .arg(entity)),
+                0)
                 << "round " << round << ": the store holds a second copy of a " << entity;
         }
     }
@@ -89,11 +92,13 @@ protected:
     // the answer was kept; run after a final whole run.
     void expectEveryUploadKnownOnBothSides(const QStringList& uuids) {
         for (const QString& uuid : uuids) {
-            EXPECT_EQ(run->storeCount(R"(SELECT count(*) FROM "Z_Mole" WHERE uuid = ?)", {uuid}) +
-                          run->storeCount(R"(SELECT count(*) FROM "Z_Checkup" WHERE uuid = ?)", {uuid}),
-                      1)
+            EXPECT_EQ(
+                run->storeCount(R"(SELECT count(*) FROM "Z_Mole" WHERE uuid = ?)", {uuid}) +
+                    run->storeCount(R"(SELECT count(*) FROM "Z_Checkup" WHERE uuid = ?)", {uuid}),
+                1)
                 << uuid.toStdString();
-            const qint64 platformSsid = run->platformCount("SELECT ssid FROM records WHERE uuid = ?", {uuid});
+            const qint64 platformSsid =
+                run->platformCount("SELECT ssid FROM records WHERE uuid = ?", {uuid});
             EXPECT_GT(platformSsid, 0) << uuid.toStdString();
             const qint64 localSsid =
                 std::max(run->storeCount(R"(SELECT ssid FROM "Z_Mole" WHERE uuid = ?)", {uuid}),
@@ -110,14 +115,20 @@ protected:
         if (store == nullptr) {
             return {};
         }
-        QObject::connect(store, &ManagedObjectContext::objectsDidChange,
-                         [](const ObjectsChange& change) { ChangeTracker::handleDataModelChange(change); });
-        const auto patients = store->fetchAs<Patient>({"Patient", "ssid != -1 AND objectDeleted = 0", {}});
+        QObject::connect(
+            store, &ManagedObjectContext::objectsDidChange,
+            [](const ObjectsChange& change) { ChangeTracker::handleDataModelChange(change); });
+        // The doctor's own patients.
+        const auto patients = store->fetchAs<Patient>(
+            {"Patient",
+             R"(ssid != -1 AND objectDeleted = 0 AND id IN (SELECT permSyncEntity FROM "Z_Permission" WHERE permissionType = 0))",
+             {}});
         EXPECT_FALSE(patients.isEmpty());
         QStringList uuids;
         for (int i = 0; i < count && !patients.isEmpty(); ++i) {
             Patient* patient = patients.at(i % patients.size());
-            auto* mole = Mole::moleWithBodySite("Back", QStringLiteral("crash %1").arg(i), patient, *store);
+            auto* mole =
+                Mole::moleWithBodySite("Back", QStringLiteral("crash %1").arg(i), patient, *store);
             auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, *store);
             store->processPendingChanges();
             uuids << mole->uuid() << checkup->uuid();
@@ -134,11 +145,14 @@ TEST_F(CrashConsistencyTest, KilledDuringSyncOnce) {
     expectConsistent(-1);
     // Every record of the doctor's patients arrived in the end.
     for (const char* kind : {"Mole", "Checkup", "Image", "BodyPartImage"}) {
-        EXPECT_EQ(run->storeCount(QStringLiteral("SELECT count(*) FROM \"Z_%1\"").arg(kind)),
-                  run->platformCount("SELECT count(*) FROM records WHERE is_deleted = 0 AND kind = ? AND patient_ssid IN "
-                                     "(SELECT patient_ssid FROM permissions WHERE permission >= 0 AND doctor_ssid = "
-                                     "(SELECT ssid FROM accounts WHERE email = ?))",
-                                     {QString::fromLatin1(kind), email}))
+        EXPECT_EQ(
+            run->storeCount(QStringLiteral("SELECT count(*) FROM \"Z_%1\"").arg(kind)),
+            run->platformCount(
+                "SELECT count(*) FROM records WHERE is_deleted = 0 AND kind = ? AND patient_ssid "
+                "IN "
+                "(SELECT patient_ssid FROM permissions WHERE permission >= 0 AND doctor_ssid = "
+                "(SELECT ssid FROM accounts WHERE email = ?))",
+                {QString::fromLatin1(kind), email}))
             << kind;
     }
 }

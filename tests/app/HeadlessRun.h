@@ -4,9 +4,9 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 
 #include "model/LocalStore.h"
 #include "model/store/SqliteDatabase.h"
@@ -27,7 +27,8 @@ public:
     std::unique_ptr<QProcess> start(QStringList arguments, const QByteArray& input = {}) const {
         auto process = std::make_unique<QProcess>();
         process->setProgram(QStringLiteral(CUTIVO_EXE));
-        arguments << "--headless" << "--data-dir" << data_.path() << "--base-url" << baseUrl_;
+        arguments << "--headless"
+                  << "--data-dir" << data_.path() << "--base-url" << baseUrl_;
         process->setArguments(arguments);
         process->start();
         process->waitForStarted(10000);
@@ -53,15 +54,14 @@ public:
 
     // One value of a query on the store file; none when it cannot be read.
     std::optional<QVariant> store(const QString& sql, const QVariantList& binds = {}) const {
-        return query(QDir(data_.path()).filePath(QString::fromLatin1(LocalStore::kFileName)), sql, binds);
+        return query(QDir(data_.path()).filePath(QString::fromLatin1(LocalStore::kFileName)), sql,
+                     binds);
     }
     bool storeExecute(const QString& sql) const {
         SqliteDatabase db;
-        if (!db.open(QDir(data_.path()).filePath(QString::fromLatin1(LocalStore::kFileName)), false)) {
-            return false;
-        }
-        sqlite3_busy_timeout(db.handle(), 5000);
-        return db.execute(sql);
+        return db.open(QDir(data_.path()).filePath(QString::fromLatin1(LocalStore::kFileName)),
+                       false) &&
+               db.execute(sql);
     }
     std::optional<QVariant> platform(const QString& sql, const QVariantList& binds = {}) const {
         return query(QDir(platformData_).filePath(QStringLiteral("platform.sqlite")), sql, binds);
@@ -74,13 +74,20 @@ public:
     }
 
 private:
-    static std::optional<QVariant> query(const QString& path, const QString& sql, const QVariantList& binds) {
-        SqliteDatabase db;
-        if (!db.open(path, false)) {
-            return std::nullopt;
+    // The program may be writing: a busy file is read again a little later.
+    static std::optional<QVariant> query(const QString& path, const QString& sql,
+                                         const QVariantList& binds) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            SqliteDatabase db;
+            if (db.open(path, false)) {
+                if (auto value = db.scalar(sql, binds);
+                    value || !db.lastError().contains("locked")) {
+                    return value;
+                }
+            }
+            QThread::msleep(100);
         }
-        sqlite3_busy_timeout(db.handle(), 5000); // the program may be writing
-        return db.scalar(sql, binds);
+        return std::nullopt;
     }
 
     QString baseUrl_;

@@ -53,27 +53,34 @@ public:
         , email_(email) {}
 
     QString visible() const {
-        return QStringLiteral("(SELECT patient_ssid FROM permissions WHERE permission >= 0 AND doctor_ssid = "
-                              "(SELECT ssid FROM accounts WHERE email = ?))");
+        return QStringLiteral(
+            "(SELECT patient_ssid FROM permissions WHERE permission >= 0 AND doctor_ssid = "
+            "(SELECT ssid FROM accounts WHERE email = ?))");
     }
     qint64 onPlatform(const char* kind) const {
-        const QString owner = QLatin1String(kind) == QLatin1String("Patient") ? "ssid" : "patient_ssid";
-        return run_.platformCount("SELECT count(*) FROM records WHERE is_deleted = 0 AND kind = ? AND " + owner +
-                                      " IN " + visible(),
-                                  {QString::fromLatin1(kind), email_});
+        const QString owner =
+            QLatin1String(kind) == QLatin1String("Patient") ? "ssid" : "patient_ssid";
+        return run_.platformCount(
+            "SELECT count(*) FROM records WHERE is_deleted = 0 AND kind = ? AND " + owner + " IN " +
+                visible(),
+            {QString::fromLatin1(kind), email_});
     }
     qint64 inStore(const char* kind) const {
-        return run_.storeCount(QStringLiteral("SELECT count(*) FROM \"Z_%1\" WHERE objectDeleted = 0").arg(kind));
+        return run_.storeCount(
+            QStringLiteral("SELECT count(*) FROM \"Z_%1\" WHERE objectDeleted = 0").arg(kind));
     }
     // Every record of the doctor's patients, each picture with its thumbnail and full size.
     void expectComplete() const {
-        for (const char* kind : {"Patient", "Mole", "Checkup", "Image", "Diagnosis", "BodyPartImage"}) {
+        for (const char* kind :
+             {"Patient", "Mole", "Checkup", "Image", "Diagnosis", "BodyPartImage"}) {
             EXPECT_GT(onPlatform(kind), 0) << kind;
             EXPECT_EQ(inStore(kind), onPlatform(kind)) << kind;
         }
         for (const char* kind : {"Image", "BodyPartImage"}) {
-            EXPECT_EQ(run_.storeCount(QStringLiteral("SELECT count(*) FROM \"Z_%1\" WHERE thumbnail IS NULL OR "
-                                                     "fullSizeImageSynced != 1").arg(kind)),
+            EXPECT_EQ(run_.storeCount(
+                          QStringLiteral("SELECT count(*) FROM \"Z_%1\" WHERE thumbnail IS NULL OR "
+                                         "fullSizeImageSynced != 1")
+                              .arg(kind)),
                       0)
                 << kind;
         }
@@ -91,11 +98,13 @@ TEST_F(HeadlessDownloadTest, AnInterruptedDownloadContinuesAtTheNextStart) {
     ASSERT_EQ(run.login(email, password).first, 0);
     auto first = run.start({"--sync-once"});
     // Killed once the first pictures are stored and their thumbnails are on their way.
-    ASSERT_TRUE(test::waitUntil([&] { return run.storeCount(R"(SELECT count(*) FROM "Z_Image")") > 0; }, 60000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return run.storeCount(R"(SELECT count(*) FROM "Z_Image")") > 0; }, 60000));
     first->kill();
     first->waitForFinished();
     DownloadedStore downloaded(run, email);
-    ASSERT_LT(downloaded.inStore("Image"), downloaded.onPlatform("Image")) << "the download ended too soon";
+    ASSERT_LT(downloaded.inStore("Image"), downloaded.onPlatform("Image"))
+        << "the download ended too soon";
 
     EXPECT_EQ(run.run({"--print-first-screen"}).second, "download");
     const auto [code, output] = run.run({"--sync-once"});
@@ -108,7 +117,8 @@ TEST_F(HeadlessDownloadTest, SyncOnceSaysWhyWhenSomethingFailedOrIsLeft) {
     test::HeadlessRun run(baseUrl, shared->dataPath());
     ASSERT_EQ(run.login(email, password).first, 0);
     // The store refuses moles, as a full disk would.
-    ASSERT_TRUE(run.storeExecute(R"(CREATE TRIGGER full BEFORE INSERT ON "Z_Mole" BEGIN SELECT RAISE(ABORT, 'disk full'); END)"));
+    ASSERT_TRUE(run.storeExecute(
+        R"(CREATE TRIGGER full BEFORE INSERT ON "Z_Mole" BEGIN SELECT RAISE(ABORT, 'disk full'); END)"));
     auto [code, output] = run.run({"--sync-once"});
     EXPECT_NE(code, 0);
     EXPECT_TRUE(output.startsWith("sync failed: ")) << output.toStdString();
@@ -120,8 +130,10 @@ TEST_F(HeadlessDownloadTest, SyncOnceSaysWhyWhenSomethingFailedOrIsLeft) {
     EXPECT_EQ(code, 0) << output.toStdString();
 
     // A checkup whose mole the platform does not know: its upload is refused on every pass.
-    ASSERT_TRUE(run.storeExecute(R"(UPDATE "Z_Mole" SET ssid = 987654321 WHERE id = (SELECT mole FROM "Z_Checkup" ORDER BY id LIMIT 1))"));
-    ASSERT_TRUE(run.storeExecute(R"(UPDATE "Z_Checkup" SET synced = 0 WHERE id = (SELECT id FROM "Z_Checkup" ORDER BY id LIMIT 1))"));
+    ASSERT_TRUE(run.storeExecute(
+        R"(UPDATE "Z_Mole" SET ssid = 987654321 WHERE id = (SELECT mole FROM "Z_Checkup" ORDER BY id LIMIT 1))"));
+    ASSERT_TRUE(run.storeExecute(
+        R"(UPDATE "Z_Checkup" SET synced = 0 WHERE id = (SELECT id FROM "Z_Checkup" ORDER BY id LIMIT 1))"));
     std::tie(code, output) = run.run({"--sync-once"});
     EXPECT_NE(code, 0);
     EXPECT_TRUE(output.startsWith("sync failed: ")) << output.toStdString();

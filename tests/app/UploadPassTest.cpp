@@ -213,11 +213,14 @@ TEST_F(UploadPassTest, EditsMadeWhileAnUploadIsInFlightSurviveItsAnswer) {
         {"moved mole", [&] { return Mole::moleWithBodySite("Back", "moved", patient, context()); },
          [](ManagedObject* r) { static_cast<Mole*>(r)->setLocationX(0.75); },
          [](ManagedObject* r) { return static_cast<Mole*>(r)->locationX() == 0.75; }},
-        {"deleted mole", [&] { return Mole::moleWithBodySite("Back", "deleted", patient, context()); },
+        {"deleted mole",
+         [&] { return Mole::moleWithBodySite("Back", "deleted", patient, context()); },
          [](ManagedObject* r) { static_cast<Mole*>(r)->setObjectDeleted(true); },
          [](ManagedObject* r) { return r->isDeleted() || static_cast<Mole*>(r)->objectDeleted(); }},
         {"diagnosis requested",
-         [&] { return Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), parent, context()); },
+         [&] {
+             return Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), parent, context());
+         },
          [](ManagedObject* r) { static_cast<Checkup*>(r)->setDiagnosisRequestStatus(1); },
          [](ManagedObject* r) { return static_cast<Checkup*>(r)->diagnosisRequestStatus() == 1; }},
     };
@@ -263,8 +266,9 @@ TEST_F(UploadPassTest, APullAfterALostUploadAnswerFindsTheRecordByItsLocalId) {
     ASSERT_TRUE(test::waitUntil([] { return UploadPass::shared().inFlight() == 0; }));
     ASSERT_TRUE(context().save());
     EXPECT_EQ(context().count({"Mole", "uuid = ?", {mole->uuid()}}), 1);
-    EXPECT_EQ(platformMoleIds().size(), context().count({"Mole", "patient = ? AND objectDeleted = 0",
-                                                         {patient->objectId()}}));
+    EXPECT_EQ(
+        platformMoleIds().size(),
+        context().count({"Mole", "patient = ? AND objectDeleted = 0", {patient->objectId()}}));
 }
 
 // A loopback server that accepts connections and never answers.
@@ -274,11 +278,14 @@ public:
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [socket] { socket->readAll(); });
             }
         });
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort())); }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()));
+    }
 
 private:
     QTcpServer server_;
@@ -296,13 +303,15 @@ TEST_F(UploadPassTest, AStalledPlatformReleasesTheRecordsAfterTheTimeout) {
     EXPECT_EQ(mole->synced(), 2);
     Outcome chain;
     PullSync::getFromServerMolesForPatient(patient, chain.completion());
-    const bool released = test::waitUntil([&] { return UploadPass::shared().inFlight() == 0 && chain.called; }, 8000);
+    const bool released =
+        test::waitUntil([&] { return UploadPass::shared().inFlight() == 0 && chain.called; }, 8000);
     PlatformClient::shared().setTimeout(PlatformClient::kDefaultTimeoutMs);
     PlatformClient::shared().setBaseUrl(platformUrl);
     ASSERT_TRUE(released) << "a request to a platform that never answers did not end";
     EXPECT_EQ(mole->synced(), 0);
     EXPECT_FALSE(chain.success);
-    EXPECT_NE(chain.content.toString().indexOf("in time"), -1) << chain.content.toString().toStdString();
+    EXPECT_NE(chain.content.toString().indexOf("in time"), -1)
+        << chain.content.toString().toStdString();
 
     runPass();
     EXPECT_EQ(mole->synced(), 1);

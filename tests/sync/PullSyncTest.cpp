@@ -314,28 +314,31 @@ TEST(PullConflictRule, OnlyUnsentNewerLocalChangesAreKept) {
 }
 
 TEST_F(PullSyncTest, APictureLandingAfterALocalEditLeavesTheRecordDue) {
-    QObject::connect(&context(), &ManagedObjectContext::objectsDidChange,
-                     [](const ObjectsChange& change) { ChangeTracker::handleDataModelChange(change); });
+    QObject::connect(
+        &context(), &ManagedObjectContext::objectsDidChange,
+        [](const ObjectsChange& change) { ChangeTracker::handleDataModelChange(change); });
     login();
     Patient* patient = pullPatients().value(0);
     ASSERT_NE(patient, nullptr);
     QList<Image*> edited;
     Outcome images;
-    PullSync::getFromServerImagesForPatient(patient, Image::Clinical, [&](bool ok, const QVariant& content) {
-        // The thumbnails are on their way; the doctor annotates every picture meanwhile.
-        context().processPendingChanges();
-        for (ManagedObject* record : content.value<QList<ManagedObject*>>()) {
-            auto* image = static_cast<Image*>(record);
-            image->setComments("seen while loading");
-            edited.append(image);
-        }
-        context().processPendingChanges();
-        images.completion()(ok, content);
-    });
+    PullSync::getFromServerImagesForPatient(
+        patient, Image::Clinical, [&](bool ok, const QVariant& content) {
+            // The thumbnails are on their way; the doctor annotates every picture meanwhile.
+            context().processPendingChanges();
+            for (ManagedObject* record : content.value<QList<ManagedObject*>>()) {
+                auto* image = static_cast<Image*>(record);
+                image->setComments("seen while loading");
+                edited.append(image);
+            }
+            context().processPendingChanges();
+            images.completion()(ok, content);
+        });
     ASSERT_TRUE(images.wait());
     ASSERT_FALSE(edited.isEmpty());
     ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(edited.begin(), edited.end(), [](Image* i) { return !i->thumbnail().isNull(); });
+        return std::all_of(edited.begin(), edited.end(),
+                           [](Image* i) { return !i->thumbnail().isNull(); });
     }));
     for (Image* image : edited) {
         EXPECT_EQ(image->synced(), 0) << "the edit would never be uploaded";
@@ -353,22 +356,28 @@ TEST_F(PullSyncTest, FullAndMediumDownloadsMarkTheFullPictureAsOnThePlatform) {
     ASSERT_GE(images.size(), 2);
     ASSERT_TRUE(waitForThumbnails(context()));
     const std::pair<ServerRequest::ImageVersion, Image*> cases[] = {
-        {ServerRequest::ImageVersion::Full, images.at(0)}, {ServerRequest::ImageVersion::Medium, images.at(1)}};
+        {ServerRequest::ImageVersion::Full, images.at(0)},
+        {ServerRequest::ImageVersion::Medium, images.at(1)}};
     for (const auto& [version, image] : cases) {
         ASSERT_EQ(image->fullSizeImageSynced(), 0);
         Outcome download;
-        ServerRequest::downloadImageWithPath(image->image()->url(), version, image, download.completion());
+        ServerRequest::downloadImageWithPath(image->image()->url(), version, image,
+                                             download.completion());
         ASSERT_TRUE(download.wait());
         ASSERT_TRUE(download.success);
         EXPECT_FALSE(image->image()->data().isNull());
-        EXPECT_EQ(image->fullSizeImageSynced(), 1) << "the next pass would upload it over the original";
+        EXPECT_EQ(image->fullSizeImageSynced(), 1)
+            << "the next pass would upload it over the original";
         EXPECT_EQ(image->synced(), 1);
         image->createThumbnail();
     }
     ASSERT_TRUE(context().save());
-    EXPECT_EQ(context().count({"Image", "fullSizeImageSynced = 0 AND image IN (SELECT id FROM \"Z_JPGImageData\" "
-                                        "WHERE data IS NOT NULL)", {}}),
-              0);
+    EXPECT_EQ(
+        context().count({"Image",
+                         "fullSizeImageSynced = 0 AND image IN (SELECT id FROM \"Z_JPGImageData\" "
+                         "WHERE data IS NOT NULL)",
+                         {}}),
+        0);
 }
 
 TEST_F(PullSyncTest, AStoreErrorDuringAPullTakesNothingAndReportsFailure) {
@@ -384,7 +393,8 @@ TEST_F(PullSyncTest, AStoreErrorDuringAPullTakesNothingAndReportsFailure) {
     ASSERT_TRUE(outcome.wait());
     ASSERT_TRUE(db.execute(R"(ALTER TABLE "Z_Mole_aside" RENAME TO "Z_Mole")"));
     EXPECT_FALSE(outcome.success);
-    EXPECT_NE(outcome.content.toString().indexOf("store"), -1) << outcome.content.toString().toStdString();
+    EXPECT_NE(outcome.content.toString().indexOf("store"), -1)
+        << outcome.content.toString().toStdString();
     ASSERT_TRUE(context().save());
     EXPECT_EQ(context().count(FetchRequest::all("Mole")), 0) << "records were taken as new";
     EXPECT_FALSE(patient->value("moleLastSync").toDateTime().isValid());

@@ -10,13 +10,13 @@
 #include "PlatformFixture.h"
 #include "core/KeychainCredentials.h"
 #include "core/ServerDates.h"
-#include "sync/ErrorAlert.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Diagnosis.h"
 #include "model/entities/Image.h"
 #include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Permission.h"
+#include "sync/ErrorAlert.h"
 
 namespace cutivo {
 namespace {
@@ -314,13 +314,16 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     const QByteArray head = socket->readAll();
                     heads.append(QString::fromLatin1(head.left(head.indexOf("\r\n\r\n"))));
-                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->write(
+                        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                     socket->disconnectFromHost();
                 });
             }
         });
     }
-    QString url(const char* host) const { return QStringLiteral("http://%1:%2/").arg(host).arg(server_.serverPort()); }
+    QString url(const char* host) const {
+        return QStringLiteral("http://%1:%2/").arg(host).arg(server_.serverPort());
+    }
     bool waitFor(int count) {
         return test::waitUntil([&] { return heads.size() >= count; }, 10000);
     }
@@ -384,19 +387,21 @@ TEST_F(PlatformTest, TheSessionAndTokenGoOnlyToThePlatformsHost) {
 
 TEST(PictureLinks, PlainHttpOnlyOnThisMachine) {
     PlatformClient::shared().setBaseUrl(QUrl("https://platform.example.org/"));
-    const std::pair<const char*, bool> cases[] = {{"https://bucket.example.org/a.jpg", true},
-                                                  {"http://bucket.example.org/a.jpg", false},
-                                                  {"https://platform.example.org/media/a.jpg", true},
-                                                  {"http://platform.example.org/media/a.jpg", false},
-                                                  {"http://127.0.0.1:9/a.jpg", true},
-                                                  {"http://localhost/a.jpg", true},
-                                                  {"ftp://127.0.0.1/a.jpg", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"https://bucket.example.org/a.jpg", true},
+        {"http://bucket.example.org/a.jpg", false},
+        {"https://platform.example.org/media/a.jpg", true},
+        {"http://platform.example.org/media/a.jpg", false},
+        {"http://127.0.0.1:9/a.jpg", true},
+        {"http://localhost/a.jpg", true},
+        {"ftp://127.0.0.1/a.jpg", false}};
     for (const auto& [url, accepted] : cases) {
         EXPECT_EQ(PlatformClient::shared().isAcceptablePictureUrl(QUrl(url)), accepted) << url;
     }
     const quint64 sent = PlatformClient::shared().requestsSent();
     Outcome refused;
-    ServerRequest::downloadImageWithPath("/media/cloud/http://bucket.example.org/a.jpg", refused.completion());
+    ServerRequest::downloadImageWithPath("/media/cloud/http://bucket.example.org/a.jpg",
+                                         refused.completion());
     ASSERT_TRUE(refused.wait());
     EXPECT_FALSE(refused.success);
     EXPECT_EQ(PlatformClient::shared().requestsSent(), sent);

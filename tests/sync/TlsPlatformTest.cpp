@@ -66,16 +66,18 @@ protected:
 
     // Starts the platform with one of the certificates of make-test-ca.sh.
     void startWith(const QString& name) {
-        ASSERT_TRUE(platform.start(QStringLiteral(CUTIVO_PLATFORM_EXE),
-                                   {"--test-hooks", "--tls-cert", certificates->filePath(name + ".pem"),
-                                    "--tls-key", certificates->filePath(name + ".key")}));
+        ASSERT_TRUE(
+            platform.start(QStringLiteral(CUTIVO_PLATFORM_EXE),
+                           {"--test-hooks", "--tls-cert", certificates->filePath(name + ".pem"),
+                            "--tls-key", certificates->filePath(name + ".key")}));
         ASSERT_TRUE(platform.baseUrl.startsWith("https://")) << platform.baseUrl.toStdString();
         PlatformClient::shared().setBaseUrl(QUrl(platform.baseUrl));
     }
 
     Outcome login() {
         Outcome outcome;
-        ServerRequest::authenticateUsingEmail(platform.email, platform.password, false, outcome.completion());
+        ServerRequest::authenticateUsingEmail(platform.email, platform.password, false,
+                                              outcome.completion());
         EXPECT_TRUE(outcome.wait());
         return outcome;
     }
@@ -133,8 +135,10 @@ TEST_F(TlsPlatformTest, UntrustedCertificatesAreRefusedWithAClearMessage) {
         const Outcome signedIn = login();
         EXPECT_FALSE(signedIn.success) << name;
         const QString message = signedIn.content.toString();
-        EXPECT_TRUE(message.startsWith("The platform's certificate was refused")) << message.toStdString();
-        EXPECT_TRUE(message.contains(QLatin1String(reason), Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("The platform's certificate was refused"))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(reason), Qt::CaseInsensitive))
+            << message.toStdString();
         EXPECT_FALSE(PlatformClient::shared().isLoggedIn()) << name;
     }
 }

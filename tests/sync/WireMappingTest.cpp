@@ -120,9 +120,10 @@ TEST(WireMapping, PulledRecordsAreFoundByPlatformIdElseByTheLocalIdTheyWereSentW
               doctor);
     EXPECT_TRUE(doctor->totalBodyAvailable());
     // A new address on the platform is the same account.
-    EXPECT_EQ(WireMapping::applyResponse(t.context(), "Doctor",
-                                         json(R"({"email": "new@x.org", "ssid": 1, "sync_uuid": "U"})")),
-              doctor);
+    EXPECT_EQ(
+        WireMapping::applyResponse(t.context(), "Doctor",
+                                   json(R"({"email": "new@x.org", "ssid": 1, "sync_uuid": "U"})")),
+        doctor);
     EXPECT_EQ(doctor->email(), "new@x.org");
 }
 
@@ -138,11 +139,11 @@ TEST(WireMapping, AnUploadAnswerKeepsWhatWasEditedSinceTheRequestWasBuilt) {
     // While the upload travels the doctor moves the mole and deletes it.
     mole->setLocationX(0.75);
     mole->setObjectDeleted(true);
-    WireMapping::applyUploadAnswer(*mole, sent,
-                                   json(R"({"ssid": 42, "sync_uuid": "UUID-1", "tag": "as stored", "x": 0.25,
+    WireMapping::applyUploadAnswer(
+        *mole, sent, json(R"({"ssid": 42, "sync_uuid": "UUID-1", "tag": "as stored", "x": 0.25,
                                             "y": 0.5000001, "is_deleted": false})"));
-    EXPECT_EQ(mole->ssid(), 42);              // the platform's own
-    EXPECT_EQ(mole->tag(), "as stored");      // unchanged here: the platform's form
+    EXPECT_EQ(mole->ssid(), 42);         // the platform's own
+    EXPECT_EQ(mole->tag(), "as stored"); // unchanged here: the platform's form
     EXPECT_DOUBLE_EQ(mole->locationY(), 0.5000001);
     EXPECT_DOUBLE_EQ(mole->locationX(), 0.75); // edited in flight
     EXPECT_TRUE(mole->objectDeleted());

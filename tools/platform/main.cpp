@@ -1,6 +1,6 @@
 // cutivo-platform: the reference Cutivo platform for tests and demos.
-// Prints "listening http://HOST:PORT/" (https with --tls-cert and --tls-key) and, with --demo, "demo doctor EMAIL PASSWORD" on its
-// first lines, then serves until SIGINT or SIGTERM.
+// Prints "listening http://HOST:PORT/" (https with --tls-cert and --tls-key) and, with --demo,
+// "demo doctor EMAIL PASSWORD" on its first lines, then serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <optional>
