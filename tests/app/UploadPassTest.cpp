@@ -246,6 +246,7 @@ TEST_F(UploadPassTest, APullAfterALostUploadAnswerFindsTheRecordByItsLocalId) {
     runPass();
     const qint64 ssid = mole->ssid();
     ASSERT_GT(ssid, 0);
+    const qsizetype onPlatform = platformMoleIds().size();
     // As after a crash between the platform's answer and the save: the id never arrived.
     mole->setPrimitiveValue("ssid", -1);
     mole->setPrimitiveValue("synced", 0);
@@ -266,9 +267,8 @@ TEST_F(UploadPassTest, APullAfterALostUploadAnswerFindsTheRecordByItsLocalId) {
     ASSERT_TRUE(test::waitUntil([] { return UploadPass::shared().inFlight() == 0; }));
     ASSERT_TRUE(context().save());
     EXPECT_EQ(context().count({"Mole", "uuid = ?", {mole->uuid()}}), 1);
-    EXPECT_EQ(
-        platformMoleIds().size(),
-        context().count({"Mole", "patient = ? AND objectDeleted = 0", {patient->objectId()}}));
+    EXPECT_EQ(context().count({"Mole", "ssid = ?", {ssid}}), 1);
+    EXPECT_EQ(platformMoleIds().size(), onPlatform) << "the platform made a second copy";
 }
 
 // A loopback server that accepts connections and never answers.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatformFixture.h"
+#include "model/entities/Image.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Permission.h"
 #include "sync/PullSync.h"
