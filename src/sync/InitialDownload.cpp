@@ -128,6 +128,7 @@ void InitialDownload::start() {
     resumed_.reset();
     if (ManagedObjectContext* context = session_.context()) {
         const std::optional<QString> marker = readMarker(*context);
+        markedNow_ = !marker;
         if (!marker) {
             writeMarker(*context, kWholeList);
         } else if (*marker != kWholeList) {
@@ -214,11 +215,15 @@ void InitialDownload::pullPatients() {
             if (self == nullptr || self->shouldStop_) {
                 return;
             }
+            ManagedObjectContext* context = self->session_.context();
             if (!ok) {
+                // Nothing of this download is stored yet: no download to continue.
+                if (self->markedNow_ && context != nullptr) {
+                    writeMarker(*context, std::nullopt);
+                }
                 self->fail(content.toString());
                 return;
             }
-            ManagedObjectContext* context = self->session_.context();
             self->patientList_ = context != nullptr
                                      ? CoreDataFetches::fetchPatientsFromCoreData(
                                            *context, self->session_.currentDoctor(), kAnyPermission)

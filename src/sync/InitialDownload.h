@@ -91,6 +91,8 @@ private:
     QList<Patient*> patientList_;
     // Platform ids of the patients an earlier run left unfinished; none: every patient.
     std::optional<QSet<qint64>> resumed_;
+    // This run began the unfinished-download note (no earlier run had left one).
+    bool markedNow_ = false;
     // Patients with a step that failed in this run: they stay unfinished.
     QSet<Patient*> failedPatients_;
 };
