@@ -2,6 +2,9 @@
 # Sets up, builds, starts the reference platform with its demo practice on a free loopback port,
 # and opens the application against it. Closing the window stops the platform. The demo data
 # is kept in $CUTIVO_DEMO_DATA (default ~/.local/share/cutivo-demo); remove it to start afresh.
+# With CUTIVO_DEMO_TLS=1 the platform serves HTTPS with a certificate from a throwaway authority
+# made once under the demo folder (scripts/make-test-ca.sh); the application trusts that
+# authority through CUTIVO_PLATFORM_CA_FILE and verifies the certificate as it would any other.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -18,8 +21,16 @@ password_file=$platform_data/demo-password
 if [ ! -s "$password_file" ]; then
   (umask 077 && head -c 6 /dev/urandom | od -An -tx1 | tr -d " \n" >"$password_file")
 fi
+tls_args=()
+if [ "${CUTIVO_DEMO_TLS:-0}" = 1 ]; then
+  tls=$demo_root/tls
+  [ -s "$tls/server.pem" ] || bash "$root/scripts/make-test-ca.sh" "$tls"
+  tls_args=(--tls-cert "$tls/server.pem" --tls-key "$tls/server.key")
+  export CUTIVO_PLATFORM_CA_FILE=$tls/ca.pem
+fi
+: >"$platform_data/platform.out"
 "$build/tools/platform/cutivo-platform" --port 0 --data "$platform_data" --demo \
-  --demo-password "$(cat "$password_file")" \
+  --demo-password "$(cat "$password_file")" "${tls_args[@]}" \
   >"$platform_data/platform.out" 2>"$platform_data/platform.log" &
 platform=$!
 trap 'kill $platform 2>/dev/null; wait $platform 2>/dev/null' EXIT

@@ -161,7 +161,8 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         int answered = 0;
-        auto counter = QObject::connect(&pass, &UploadPass::recordAnswered, [&] { ++answered; });
+        auto counter = QObject::connect(&pass, &UploadPass::recordAnswered,
+                                        [&](bool, const QString&) { ++answered; });
         QList<ManagedObject*> due;
         for (ManagedObject* image : upload.context().fetch({"Image", "synced = 0", {}})) {
             if (due.size() < 1000) {

@@ -19,6 +19,7 @@
 #include "model/entities/Permission.h"
 #include "model/migration/MigrationCheck.h"
 #include "security/AtRestKey.h"
+#include "sync/InitialDownload.h"
 
 namespace cutivo {
 
@@ -140,7 +141,9 @@ FirstScreen AppDelegateMac::decideFirstScreen() {
     const bool hasPatients =
         context != nullptr && doctor != nullptr &&
         !CoreDataFetches::fetchPatientsFromCoreData(*context, doctor, Permission::Any).isEmpty();
-    return hasPatients ? FirstScreen::Main : FirstScreen::Download;
+    // A download that an earlier run left unfinished continues before the main window opens.
+    const bool unfinished = context != nullptr && InitialDownload::isUnfinished(*context);
+    return hasPatients && !unfinished ? FirstScreen::Main : FirstScreen::Download;
 }
 
 void AppDelegateMac::handleInitialLaunchViewAfterSetup() {

@@ -15,6 +15,11 @@ public:
 
     static QUrl baseUrl(const QString& commandLine = {});
 
+    // A PEM file of certificate authorities trusted for the platform besides the system's
+    // (a practice's own authority): "platform/caFile" or CUTIVO_PLATFORM_CA_FILE.
+    static constexpr const char* kCaFileEnv = "CUTIVO_PLATFORM_CA_FILE";
+    static QString platformCaFile() { return value(kCaFileEnv, "platform/caFile"); }
+
     struct RemoteLog {
         QUrl server;
         QString applicationId;

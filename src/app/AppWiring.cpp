@@ -57,6 +57,9 @@ void AppWiring::installPlatform() {
     services.installServerRequestHandler = [this] {
         handler_ = std::make_unique<HandleServerRequestMac>();
         PlatformClient::shared().setBaseUrl(AppSettings::baseUrl());
+        if (const QString caFile = AppSettings::platformCaFile(); !caFile.isEmpty()) {
+            PlatformClient::shared().addCaCertificatesFromFile(caFile);
+        }
         ServerRequest::setSession(session_.get());
         ServerRequest::setServerRequestHandler(handler_.get());
     };

@@ -91,16 +91,21 @@ void HeadlessRunner::syncOnce() {
     });
 }
 
-// A store without the doctor's patients gets the initial download; otherwise the patient list
-// is pulled. The upload pass follows either way.
+// A store without the doctor's patients (or with a download an earlier run left unfinished)
+// gets the initial download; otherwise the patient list is pulled. The upload passes follow.
 void HeadlessRunner::pullThenUpload() {
     ManagedObjectContext* context = app_.managedObjectContext();
     Doctor* doctor = app_.currentDoctor(false);
     const bool hasPatients =
         context != nullptr && doctor != nullptr &&
         !CoreDataFetches::fetchPatientsFromCoreData(*context, doctor, Permission::Any).isEmpty();
-    if (hasPatients) {
-        PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, [this](bool, const QVariant& content) {
+    if (hasPatients && !InitialDownload::isUnfinished(*context)) {
+        PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, [this](
+                                                                         bool ok,
+                                                                         const QVariant& content) {
+            if (!ok) {
+                problems_ << QStringLiteral("the patient pull failed (%1)").arg(content.toString());
+            }
             pulled_ = content.value<QList<ManagedObject*>>().size();
             upload();
         });
@@ -112,31 +117,83 @@ void HeadlessRunner::pullThenUpload() {
             [this](const QString& message) { finishSync(false, message); });
     connect(download_.get(), &InitialDownload::finished, this, [this](bool) {
         pulled_ = static_cast<int>(download_->patientList().size());
+        ManagedObjectContext* store = app_.managedObjectContext();
+        if (store != nullptr && InitialDownload::isUnfinished(*store)) {
+            problems_ << QStringLiteral(
+                "the download is not complete; the next start continues it");
+        }
         upload();
     });
     download_->start();
 }
 
+// Runs upload passes while they make progress (a child waits for its parent's answer), up to
+// a bound, then reports.
 void HeadlessRunner::upload() {
-    {
-        UploadPass& pass = UploadPass::shared();
-        connect(&pass, &UploadPass::recordAnswered, this, [this, &pass] {
-            ++uploads_;
-            if (pass.inFlight() == 0) {
-                finishSync(true, {});
-            }
-        });
-        pass.syncEntities();
-        if (pass.inFlight() == 0) {
-            finishSync(true, {});
-        }
+    UploadPass& pass = UploadPass::shared();
+    connect(&pass, &UploadPass::recordAnswered, this,
+            [this, &pass](bool success, const QString& message) {
+                ++uploads_;
+                if (success) {
+                    ++succeededInPass_;
+                } else {
+                    ++uploadFailures_;
+                    if (firstUploadFailure_.isEmpty()) {
+                        firstUploadFailure_ = message;
+                    }
+                }
+                if (!passRunning_ && pass.inFlight() == 0) {
+                    afterPass();
+                }
+            });
+    runPass();
+}
+
+void HeadlessRunner::runPass() {
+    UploadPass& pass = UploadPass::shared();
+    ++passes_;
+    succeededInPass_ = 0;
+    passRunning_ = true;
+    pass.syncEntities();
+    passRunning_ = false;
+    if (pass.inFlight() == 0) {
+        afterPass();
     }
+}
+
+void HeadlessRunner::afterPass() {
+    const bool progressed = succeededInPass_ > 0;
+    if (progressed && passes_ < kMaxPasses && !UploadPass::shared().dueRecords().isEmpty()) {
+        QMetaObject::invokeMethod(this, &HeadlessRunner::runPass, Qt::QueuedConnection);
+        return;
+    }
+    finishSync(true, {});
 }
 
 void HeadlessRunner::finishSync(bool loggedIn, const QString& message) {
     disconnect(&UploadPass::shared(), nullptr, this, nullptr);
     if (!loggedIn) {
         out_ << "sync failed: " << message << Qt::endl;
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (uploadFailures_ > 0) {
+        problems_ << QStringLiteral("%1 of %2 uploads failed (%3)")
+                         .arg(uploadFailures_)
+                         .arg(uploads_)
+                         .arg(firstUploadFailure_);
+    }
+    const qsizetype due = UploadPass::shared().dueRecords().size();
+    if (due > 0) {
+        problems_ << QStringLiteral("%1 records are still due for upload").arg(due);
+    }
+    ManagedObjectContext* context = app_.managedObjectContext();
+    QString saveError;
+    if (context != nullptr && !context->save(&saveError)) {
+        problems_ << QStringLiteral("the store could not take what arrived (%1)").arg(saveError);
+    }
+    if (!problems_.isEmpty()) {
+        out_ << "sync failed: " << problems_.join(QStringLiteral("; ")) << Qt::endl;
         QCoreApplication::exit(1);
         return;
     }

@@ -33,7 +33,13 @@ private:
     void syncOnce();
     void pullThenUpload();
     void upload();
+    void runPass();
+    void afterPass();
+    // Ends --sync-once: exit 0 only when every request succeeded, nothing is left due and the
+    // store took everything; otherwise one line says why.
     void finishSync(bool loggedIn, const QString& message);
+
+    static constexpr int kMaxPasses = 8;
 
     QString email_;
     QString password_;
@@ -41,6 +47,11 @@ private:
     int pulled_ = 0;
     std::unique_ptr<InitialDownload> download_;
     int uploadFailures_ = 0;
+    QString firstUploadFailure_;
+    int passes_ = 0;
+    int succeededInPass_ = 0;
+    bool passRunning_ = false;
+    QStringList problems_;
 
     Mode mode_;
     QTextStream& out_;

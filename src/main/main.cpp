@@ -89,12 +89,19 @@ int main(int argc, char** argv) {
                                            QStringLiteral("Read the password from standard input."));
     const QCommandLineOption syncOnce(QStringLiteral("sync-once"),
                                       QStringLiteral("Sign in with the stored login, sync once, and exit."));
+    const QCommandLineOption caFile(
+        QStringLiteral("ca-file"),
+        QStringLiteral("Also trust the certificate authorities in this PEM file for the platform."),
+        QStringLiteral("FILE"));
     parser.addOptions({headless, dataDir, baseUrl, printFirstScreen, listPatients, login,
-                       passwordStdin, syncOnce});
+                       passwordStdin, syncOnce, caFile});
     parser.process(*app);
 
     if (parser.isSet(baseUrl)) {
         qputenv(cutivo::AppSettings::kBaseUrlEnv, parser.value(baseUrl).toUtf8());
+    }
+    if (parser.isSet(caFile)) {
+        qputenv(cutivo::AppSettings::kCaFileEnv, parser.value(caFile).toUtf8());
     }
     std::signal(SIGINT, quitOnSignal);
     std::signal(SIGTERM, quitOnSignal);

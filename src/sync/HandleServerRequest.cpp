@@ -60,7 +60,13 @@ void HandleServerRequest::handlePullResult(const PlatformAnswer& answer, const C
         failWithAnswer(answer, completion);
         return;
     }
+    if (!answer.storeError.isEmpty()) {
+        completion(false, QStringLiteral("The store could not take what the platform sent: %1")
+                              .arg(answer.storeError));
+        return;
+    }
     PulledRecords pulled;
+    pulled.serverTime = answer.response ? answer.response->serverTime : QDateTime();
     for (qsizetype i = 0; i < answer.records.size(); ++i) {
         if (answer.records.at(i) != nullptr) {
             pulled.records.append(answer.records.at(i));

@@ -11,6 +11,7 @@
 #include "model/store/ManagedObjectContext.h"
 #include "sync/PlatformClient.h"
 #include "sync/SyncSession.h"
+#include "sync/WireMapping.h"
 
 namespace cutivo {
 
@@ -79,7 +80,15 @@ void HandleServerRequestMac::handleUserFetchResult(const PlatformAnswer& answer,
     }
     ManagedObject* record = answer.records.first();
     record->setValue(QStringLiteral("synced"), 1);
-    record->setValue(QStringLiteral("selfLastSync"), QDateTime::currentDateTimeUtc());
+    // The platform's time, never this machine's clock.
+    QDateTime readAt = answer.response->serverTime;
+    if (!readAt.isValid() && !answer.rawRecords.isEmpty()) {
+        readAt = WireMapping::readDate(
+            answer.rawRecords.first().toObject().value(QStringLiteral("last_modified")));
+    }
+    if (readAt.isValid()) {
+        record->setValue(QStringLiteral("selfLastSync"), readAt);
+    }
     SyncSession* session = ServerRequest::session();
     if (record->isKindOf(QStringLiteral("Doctor"))) {
         if (session != nullptr) {

@@ -13,6 +13,7 @@
 #include "model/entities/Mole.h"
 #include "model/entities/Patient.h"
 #include "model/store/ManagedObjectContext.h"
+#include "model/store/StoreSchema.h"
 #include "sync/PullSync.h"
 #include "sync/ServerRequest.h"
 #include "sync/SyncSession.h"
@@ -41,6 +42,49 @@ void finishFullSize(ManagedObject* picture) {
         photograph->setFullSizeImageSynced(1);
     }
     CoreDataUtil::saveContext(*picture->context());
+}
+
+// The store remembers an unfinished download: "*" while the patient list is not stored, then
+// the platform ids of the patients not yet complete. It is written with the records, so a
+// crash or a full disk leaves it behind and the next start continues.
+const QString kUnfinishedKey = QStringLiteral("unfinishedDownload");
+const QString kWholeList = QStringLiteral("*");
+
+QString metadataTable() {
+    return StoreSchema::quoted(QString::fromLatin1(StoreSchema::kMetadataTable));
+}
+
+std::optional<QString> readMarker(ManagedObjectContext& context) {
+    const auto value = context.store().database().scalar(
+        QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(metadataTable()),
+        {kUnfinishedKey});
+    if (!value || value->isNull()) {
+        return std::nullopt;
+    }
+    return value->toString();
+}
+
+void writeMarker(ManagedObjectContext& context, const std::optional<QString>& marker) {
+    SqliteDatabase& db = context.store().database();
+    const bool written =
+        marker ? db.execute(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)")
+                                .arg(metadataTable()),
+                            {kUnfinishedKey, *marker})
+               : db.execute(QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(metadataTable()),
+                            {kUnfinishedKey});
+    if (!written) {
+        LOG_ERROR("Could not note the download's progress: {}", db.lastError().toStdString());
+    }
+    CoreDataUtil::saveContext(context);
+}
+
+QString markerOf(const QSet<qint64>& ssids) {
+    QStringList texts;
+    for (qint64 ssid : ssids) {
+        texts << QString::number(ssid);
+    }
+    texts.sort();
+    return texts.join(QLatin1Char(','));
 }
 
 QString fullSizePath(const ManagedObject* picture) {
@@ -72,11 +116,30 @@ QString InitialDownload::subtitleForPhase(Phase phase) {
     return {};
 }
 
+bool InitialDownload::isUnfinished(ManagedObjectContext& context) {
+    return readMarker(context).has_value();
+}
+
 void InitialDownload::start() {
     if (running_ || shouldStop_ || (phase_ != Phase::Idle && phase_ != Phase::Patients)) {
         return;
     }
     running_ = true;
+    resumed_.reset();
+    if (ManagedObjectContext* context = session_.context()) {
+        const std::optional<QString> marker = readMarker(*context);
+        markedNow_ = !marker;
+        if (!marker) {
+            writeMarker(*context, kWholeList);
+        } else if (*marker != kWholeList) {
+            QSet<qint64> pending;
+            for (const QString& text : marker->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                pending.insert(text.toLongLong());
+            }
+            resumed_ = pending;
+            LOG_INFO("Continuing an unfinished download: {} patients to complete", pending.size());
+        }
+    }
     pullPatients();
 }
 
@@ -86,7 +149,25 @@ void InitialDownload::stop() {
     }
     shouldStop_ = true;
     running_ = false;
+    // The doctor chose to go on with what has arrived; the ordinary pulls bring the rest.
+    if (ManagedObjectContext* context = session_.context()) {
+        writeMarker(*context, std::nullopt);
+    }
     emit finished(true);
+}
+
+bool InitialDownload::isPending(Patient* patient) const {
+    return !resumed_ || resumed_->contains(patient->ssid());
+}
+
+void InitialDownload::completePatient(Patient* patient) {
+    ManagedObjectContext* context = session_.context();
+    if (context == nullptr || failedPatients_.contains(patient) || !resumed_) {
+        return;
+    }
+    resumed_->remove(patient->ssid());
+    writeMarker(*context,
+                resumed_->isEmpty() ? std::nullopt : std::optional<QString>(markerOf(*resumed_)));
 }
 
 void InitialDownload::setPhase(Phase phase) {
@@ -117,6 +198,10 @@ void InitialDownload::fail(const QString& message) {
 
 void InitialDownload::finish() {
     running_ = false;
+    if (ManagedObjectContext* context = session_.context();
+        context != nullptr && failedPatients_.isEmpty() && (!resumed_ || resumed_->isEmpty())) {
+        writeMarker(*context, std::nullopt);
+    }
     select(nullptr);
     setPhase(Phase::Finished);
     emit finished(false);
@@ -130,11 +215,15 @@ void InitialDownload::pullPatients() {
             if (self == nullptr || self->shouldStop_) {
                 return;
             }
+            ManagedObjectContext* context = self->session_.context();
             if (!ok) {
+                // Nothing of this download is stored yet: no download to continue.
+                if (self->markedNow_ && context != nullptr) {
+                    writeMarker(*context, std::nullopt);
+                }
                 self->fail(content.toString());
                 return;
             }
-            ManagedObjectContext* context = self->session_.context();
             self->patientList_ = context != nullptr
                                      ? CoreDataFetches::fetchPatientsFromCoreData(
                                            *context, self->session_.currentDoctor(), kAnyPermission)
@@ -143,6 +232,16 @@ void InitialDownload::pullPatients() {
             self->progressValue_ = 0;
             emit self->progressRangeChanged(0, self->progressMaximum_);
             emit self->progressChanged(0);
+            if (!self->resumed_ && context != nullptr) {
+                // From here on each patient leaves the list once it is complete.
+                QSet<qint64> all;
+                for (Patient* patient : std::as_const(self->patientList_)) {
+                    all.insert(patient->ssid());
+                }
+                self->resumed_ = all;
+                writeMarker(*context,
+                            all.isEmpty() ? std::nullopt : std::optional<QString>(markerOf(all)));
+            }
             self->stopAvailable_ = true;
             emit self->stopAvailableChanged(true);
             self->setPhase(Phase::PatientData);
@@ -160,18 +259,27 @@ void InitialDownload::pullPatientData(int index) {
         return;
     }
     Patient* patient = patientList_.at(index);
+    if (!isPending(patient)) {
+        advanceProgress();
+        pullPatientData(index + 1);
+        return;
+    }
     select(patient);
     setDetail(QStringLiteral("%1/%2 Patient Downloaded\nRetrieving info for %3"), index, patient);
     QPointer<InitialDownload> self(this);
-    PullSync::getFromServerMolesForPatient(patient, [self, patient, index](bool, const QVariant&) {
-        if (self == nullptr || self->shouldStop_) {
-            return;
-        }
-        LOG_INFO("DONE: {}", patient->name().toStdString());
-        self->select(nullptr);
-        self->advanceProgress();
-        self->pullPatientData(index + 1);
-    });
+    PullSync::getFromServerMolesForPatient(patient,
+                                           [self, patient, index](bool ok, const QVariant&) {
+                                               if (self == nullptr || self->shouldStop_) {
+                                                   return;
+                                               }
+                                               if (!ok) {
+                                                   self->failedPatients_.insert(patient);
+                                               }
+                                               LOG_INFO("DONE: {}", patient->name().toStdString());
+                                               self->select(nullptr);
+                                               self->advanceProgress();
+                                               self->pullPatientData(index + 1);
+                                           });
 }
 
 void InitialDownload::downloadPatientImages(int patientIndex) {
@@ -185,6 +293,10 @@ void InitialDownload::downloadPatientImages(int patientIndex) {
     }
     Patient* patient = patientList_.at(patientIndex);
     advanceProgress();
+    if (!isPending(patient)) {
+        downloadPatientImages(patientIndex + 1);
+        return;
+    }
     select(patient);
     setDetail(QStringLiteral("%1/%2 Patient's Images Downloaded\nRetrieving info for %3"),
               patientIndex, patient);
@@ -195,15 +307,15 @@ void InitialDownload::downloadPatientImages(int patientIndex) {
         }
     }
     QPointer<InitialDownload> self(this);
-    downloadNextPicture(pictures, 0, [self, patientIndex] {
+    downloadNextPicture(patient, pictures, 0, [self, patientIndex] {
         if (self != nullptr) {
             self->downloadPatientImages(patientIndex + 1);
         }
     });
 }
 
-void InitialDownload::downloadNextPicture(QList<ManagedObject*> pictures, int index,
-                                          std::function<void()> done) {
+void InitialDownload::downloadNextPicture(Patient* patient, QList<ManagedObject*> pictures,
+                                          int index, std::function<void()> done) {
     if (shouldStop_) {
         return;
     }
@@ -217,20 +329,22 @@ void InitialDownload::downloadNextPicture(QList<ManagedObject*> pictures, int in
         if (!path.isEmpty()) {
             LOG_INFO("Downloaded full size already");
         }
-        downloadNextPicture(std::move(pictures), index + 1, std::move(done));
+        downloadNextPicture(patient, std::move(pictures), index + 1, std::move(done));
         return;
     }
     QPointer<InitialDownload> self(this);
     ServerRequest::downloadImageWithPath(
         path, ServerRequest::ImageVersion::Full, picture,
-        [self, pictures, index, picture, done](bool ok, const QVariant&) {
+        [self, patient, pictures, index, picture, done](bool ok, const QVariant&) {
             if (self == nullptr || self->shouldStop_) {
                 return;
             }
             if (ok) {
                 finishFullSize(picture);
+            } else {
+                self->failedPatients_.insert(patient); // tried again at the next start
             }
-            self->downloadNextPicture(pictures, index + 1, done);
+            self->downloadNextPicture(patient, pictures, index + 1, done);
         });
 }
 
@@ -244,6 +358,10 @@ void InitialDownload::pullBodyPartImages(int patientIndex) {
     }
     Patient* patient = patientList_.at(patientIndex);
     advanceProgress();
+    if (!isPending(patient)) {
+        pullBodyPartImages(patientIndex + 1);
+        return;
+    }
     select(patient);
     setDetail(QStringLiteral("%1/%2 Patient Data Downloaded\nRetrieving info for %3"), patientIndex,
               patient);
@@ -264,8 +382,9 @@ void InitialDownload::pullBodyPartImages(int patientIndex) {
                  CoreDataFetches::fetchBodyPartImages(*self->session_.context(), patient)) {
                 photographs.append(photograph);
             }
-            self->downloadNextPicture(photographs, 0, [self, patientIndex] {
+            self->downloadNextPicture(patient, photographs, 0, [self, patient, patientIndex] {
                 if (self != nullptr) {
+                    self->completePatient(patient);
                     self->pullBodyPartImages(patientIndex + 1);
                 }
             });

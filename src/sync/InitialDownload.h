@@ -2,14 +2,17 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace cutivo {
 
 class BodyPartImage;
 class Image;
 class ManagedObject;
+class ManagedObjectContext;
 class Mole;
 class Patient;
 class SyncSession;
@@ -26,8 +29,13 @@ public:
 
     InitialDownload(SyncSession& session, SelectPatient selectPatient, QObject* parent = nullptr);
 
-    // Starts the download; again after a failed patient list, nothing otherwise.
+    // Starts the download; again after a failed patient list, nothing otherwise. A download
+    // that an earlier run left unfinished continues: patients already complete are skipped.
     void start();
+
+    // A download is unfinished in this store: the patient list was not stored yet, or some
+    // patients' records or pictures are missing. The start-up then continues it.
+    static bool isUnfinished(ManagedObjectContext& context);
     // Ends the download after the step in flight; `finished` is reported at once.
     void stop();
 
@@ -63,8 +71,13 @@ private:
     void pullPatients();
     void pullPatientData(int index);
     void downloadPatientImages(int patientIndex);
-    void downloadNextPicture(QList<ManagedObject*> pictures, int index, std::function<void()> done);
+    void downloadNextPicture(Patient* patient, QList<ManagedObject*> pictures, int index,
+                             std::function<void()> done);
     void pullBodyPartImages(int patientIndex);
+    // A patient still to download (all of them in a first download).
+    bool isPending(Patient* patient) const;
+    // The patient's records and pictures are all stored: it leaves the unfinished list.
+    void completePatient(Patient* patient);
 
     SyncSession& session_;
     SelectPatient selectPatient_;
@@ -76,6 +89,12 @@ private:
     bool shouldStop_ = false;
     bool running_ = false;
     QList<Patient*> patientList_;
+    // Platform ids of the patients an earlier run left unfinished; none: every patient.
+    std::optional<QSet<qint64>> resumed_;
+    // This run began the unfinished-download note (no earlier run had left one).
+    bool markedNow_ = false;
+    // Patients with a step that failed in this run: they stay unfinished.
+    QSet<Patient*> failedPatients_;
 };
 
 } // namespace cutivo

@@ -42,6 +42,8 @@ struct PlatformAnswer {
     QList<ManagedObject*> records;  // converted records, in answer order
     QJsonArray rawRecords;          // the raw records, at the same positions
     QByteArray setCookie;
+    // The store could not be read while the answer's records were matched; none was taken.
+    QString storeError;
 
     bool isHttpSuccess() const { return transportOk && status >= 200 && status < 300; }
 };

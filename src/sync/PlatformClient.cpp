@@ -7,7 +7,8 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QUrlQuery>
+#include <QSslConfiguration>
+#include <QSslError>
 
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
@@ -85,6 +86,17 @@ QHttpPart textPart(const QString& name, const QString& value) {
     return part;
 }
 
+// Query text with each name and value percent-encoded as a form value: a "+" travels as %2B
+// and a space as %20, so a standard form decoder reads back exactly what was meant.
+QString formQuery(const QVariantMap& params) {
+    QStringList pairs;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        pairs << QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(paramText(it.value())));
+    }
+    return pairs.join(QLatin1Char('&'));
+}
+
 bool isLoopback(const QString& host) {
     if (host == QLatin1String("localhost")) {
         return true;
@@ -136,14 +148,51 @@ QString PlatformClient::csrfTokenFromCookieHeader(const QByteArray& header) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+bool PlatformClient::isPlatformUrl(const QUrl& url) const {
+    return url.scheme() == baseUrl_.scheme() &&
+           url.host().compare(baseUrl_.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
+               baseUrl_.port(baseUrl_.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool PlatformClient::addCaCertificatesFromFile(const QString& path) {
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+    if (certificates.isEmpty()) {
+        LOG_ERROR("No certificate could be read from the authority file {}", path.toStdString());
+        return false;
+    }
+    extraCas_.append(certificates);
+    return true;
+}
+
 QNetworkRequest PlatformClient::requestFor(const QUrl& url) const {
     QNetworkRequest request(url);
-    request.setRawHeader("referer", baseUrl_.toString().toUtf8());
+    request.setTransferTimeout(timeoutMs_);
+    if (!extraCas_.isEmpty() && url.scheme() == QLatin1String("https")) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(extraCas_);
+        request.setSslConfiguration(tls);
+    }
     request.setRawHeader("Accept", "application/json");
+    if (!isPlatformUrl(url)) {
+        // Another host (a cloud picture link) gets neither the session nor the token.
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        return request;
+    }
+    request.setRawHeader("referer", baseUrl_.toString().toUtf8());
     if (!csrfToken_.isEmpty()) {
         request.setRawHeader("X-CSRFToken", csrfToken_.toUtf8());
     }
     return request;
+}
+
+bool PlatformClient::isAcceptablePictureUrl(const QUrl& url) const {
+    if (isPlatformUrl(url)) {
+        return isAcceptableBaseUrl(
+            url, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool());
+    }
+    return isAcceptableBaseUrl(url, false);
 }
 
 void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
@@ -165,11 +214,7 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
     QNetworkReply* reply = nullptr;
     ++requestsSent_;
     if (call.form == PlatformCall::Form::Query) {
-        QUrlQuery query;
-        for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
-            query.addQueryItem(it.key(), paramText(it.value()));
-        }
-        url.setQuery(query);
+        url.setQuery(formQuery(call.params), QUrl::StrictMode);
         reply = call.method == QLatin1String("GET") ? network_.get(requestFor(url))
                                                     : network_.post(requestFor(url), QByteArray());
     } else if (call.form == PlatformCall::Form::Json) {
@@ -199,6 +244,7 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
         reply = network_.post(requestFor(url), multipart);
         multipart->setParent(reply);
     }
+    watch(reply);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, call, handler] { finish(reply, call, handler); });
 }
@@ -211,8 +257,13 @@ void PlatformClient::finish(QNetworkReply* reply, const PlatformCall& call,
     answer.transportOk = answer.status != 0;
     answer.setCookie = reply->rawHeader("Set-Cookie");
     const QByteArray data = reply->readAll();
+    // Edits made while the request was in flight are noted (and make their records due)
+    // before the answer touches any record.
+    if (context_ != nullptr) {
+        context_->processPendingChanges();
+    }
     if (!answer.transportOk) {
-        answer.error = reply->errorString();
+        answer.error = transportError(reply);
         LOG_ERROR("Failure: {}", answer.error.toStdString());
         handler(answer);
         return;
@@ -259,28 +310,83 @@ void PlatformClient::convert(const PlatformCall& call, PlatformAnswer& answer) {
     if (call.sentObject != nullptr && call.method == QLatin1String("POST")) {
         // The two JSON uploads with a route: the answer is applied to the record sent.
         if (!answer.rawRecords.isEmpty() && answer.rawRecords.first().isObject()) {
-            WireMapping::applyValues(*call.sentObject, answer.rawRecords.first().toObject());
+            WireMapping::applyUploadAnswer(*call.sentObject, call.body,
+                                           answer.rawRecords.first().toObject());
         }
         answer.records = {call.sentObject};
         return;
     }
+    // Every record is matched before any is written: a store that cannot be read takes
+    // nothing from this answer, rather than a second copy of records it already holds.
+    QList<ManagedObject*> matches;
     for (const QJsonValue& value : std::as_const(answer.rawRecords)) {
+        if (!value.isObject()) {
+            matches.append(nullptr);
+            continue;
+        }
+        const WireMapping::StoredMatch match =
+            WireMapping::findStored(*context_, route->entity, value.toObject());
+        if (!match.ok) {
+            answer.storeError = match.error;
+            LOG_ERROR("The store could not take the platform's {} records: {}",
+                      route->entity.toStdString(), match.error.toStdString());
+            return;
+        }
+        matches.append(match.object);
+    }
+    for (qsizetype i = 0; i < answer.rawRecords.size(); ++i) {
+        const QJsonValue value = answer.rawRecords.at(i);
         answer.records.append(value.isObject()
-                                  ? WireMapping::applyResponse(*context_, route->entity, value.toObject())
+                                  ? WireMapping::applyToMatch(*context_, route->entity,
+                                                              matches.at(i), value.toObject())
                                   : nullptr);
     }
 }
 
 void PlatformClient::get(const QUrl& url, DataHandler handler) {
+    if (!isAcceptablePictureUrl(url)) {
+        LOG_WARNING("Not following a link that is neither https nor on this machine");
+        QMetaObject::invokeMethod(
+            this, [handler] { handler(false, {}, QStringLiteral("The link must use https")); },
+            Qt::QueuedConnection);
+        return;
+    }
     ++requestsSent_;
     QNetworkReply* reply = network_.get(requestFor(url));
+    watch(reply);
     connect(reply, &QNetworkReply::finished, this, [reply, handler] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray data = reply->readAll();
         const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-        handler(ok, data, ok ? QString() : reply->errorString());
+        handler(ok, data, ok ? QString() : transportError(reply));
     });
+}
+
+void PlatformClient::watch(QNetworkReply* reply) {
+    connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError>& errors) {
+        QStringList texts;
+        for (const QSslError& error : errors) {
+            texts << error.errorString();
+        }
+        texts.removeDuplicates();
+        reply->setProperty("certificateProblem", texts.join(QStringLiteral("; ")));
+    });
+}
+
+QString PlatformClient::transportError(QNetworkReply* reply) {
+    const QString certificate = reply->property("certificateProblem").toString();
+    if (!certificate.isEmpty()) {
+        return QStringLiteral("The platform's certificate was refused: %1").arg(certificate);
+    }
+    switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("The platform did not answer in time");
+    default:
+        break;
+    }
+    return reply->errorString();
 }
 
 } // namespace cutivo

@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QSslCertificate>
 #include <QUrl>
 #include <functional>
 
@@ -42,6 +43,26 @@ public:
     // A plain GET of an absolute URL (images, search).
     void get(const QUrl& url, DataHandler handler);
 
+    // Every request ends when nothing arrives for this long (connecting included); the
+    // records it carried are due again.
+    static constexpr int kDefaultTimeoutMs = 60000;
+    void setTimeout(int ms) { timeoutMs_ = ms; }
+    int timeout() const { return timeoutMs_; }
+
+    // Authorities trusted besides the system's, for a platform whose certificate a practice's
+    // own authority signed. Verification itself always stays on.
+    void setExtraCaCertificates(const QList<QSslCertificate>& certificates) {
+        extraCas_ = certificates;
+    }
+    // Reads PEM certificates from a file; false when it holds none.
+    bool addCaCertificatesFromFile(const QString& path);
+
+    // The platform's own address (scheme, host and port of the base URL).
+    bool isPlatformUrl(const QUrl& url) const;
+    // A picture link may be followed: https, or http on this machine (or to the platform
+    // when its address is accepted).
+    bool isAcceptablePictureUrl(const QUrl& url) const;
+
     // Counts requests sent, for measurements.
     quint64 requestsSent() const { return requestsSent_; }
 
@@ -51,6 +72,9 @@ private:
     bool checkBaseUrl(QString* error) const;
     void finish(QNetworkReply* reply, const PlatformCall& call, const AnswerHandler& handler);
     void convert(const PlatformCall& call, PlatformAnswer& answer);
+    // Notes certificate problems on the reply so that its error names them.
+    void watch(QNetworkReply* reply);
+    static QString transportError(QNetworkReply* reply);
 
     QNetworkAccessManager network_;
     QUrl baseUrl_;
@@ -58,6 +82,8 @@ private:
     bool loggedIn_ = false;
     QString csrfToken_;
     quint64 requestsSent_ = 0;
+    int timeoutMs_ = kDefaultTimeoutMs;
+    QList<QSslCertificate> extraCas_;
 };
 
 } // namespace cutivo

@@ -1,5 +1,7 @@
 #include "sync/PullSupport.h"
 
+#include "sync/PulledRecords.h"
+
 #include "core/ServerDates.h"
 #include "log/Log.h"
 #include "model/CoreDataUtil.h"
@@ -9,6 +11,25 @@
 #include "sync/ServerRequest.h"
 #include "sync/SyncSession.h"
 #include "sync/WireMapping.h"
+
+namespace cutivo {
+
+QDateTime PulledRecords::highWater() const {
+    if (serverTime.isValid()) {
+        return serverTime;
+    }
+    QDateTime newest;
+    for (const QJsonObject& raw : rawRecords) {
+        const QDateTime modified =
+            WireMapping::readDate(raw.value(QStringLiteral("last_modified")));
+        if (modified.isValid() && (!newest.isValid() || modified > newest)) {
+            newest = modified;
+        }
+    }
+    return newest;
+}
+
+} // namespace cutivo
 
 namespace cutivo::pull {
 
@@ -27,10 +48,6 @@ Patient* currentPatient() {
     return session != nullptr ? session->currentPatient() : nullptr;
 }
 
-QDateTime now() {
-    return QDateTime::currentDateTimeUtc();
-}
-
 QDateTime timeOf(const ManagedObject* owner, const QString& attribute) {
     const QDateTime time = owner != nullptr && owner->hasAttribute(attribute)
                                ? owner->dateValue(attribute)
@@ -39,7 +56,7 @@ QDateTime timeOf(const ManagedObject* owner, const QString& attribute) {
 }
 
 void setTime(ManagedObject* owner, const QString& attribute, const QDateTime& time) {
-    if (owner != nullptr && owner->hasAttribute(attribute)) {
+    if (owner != nullptr && owner->hasAttribute(attribute) && time.isValid()) {
         owner->setValue(attribute, time);
     }
 }

@@ -20,11 +20,10 @@ namespace pull {
 ManagedObjectContext* context();
 Doctor* currentDoctor();
 Patient* currentPatient();
-// The local clock, which the last-sync times record.
-QDateTime now();
-
 // A last-sync time; the reference date when unset.
 QDateTime timeOf(const ManagedObject* owner, const QString& attribute);
+// Sets a last-sync time to a time of the platform's; an invalid time (the platform gave none)
+// leaves it, so the next pull asks again from the old time.
 void setTime(ManagedObject* owner, const QString& attribute, const QDateTime& time);
 
 // A raw key's platform id; a null or missing value is absent.

@@ -80,8 +80,7 @@ void applyUser(User* user, const QJsonObject& raw, int role, Doctor* doctor) {
     }
 }
 
-void advanceUserTimes(int role, Doctor* doctor) {
-    const QDateTime time = pull::now();
+void advanceUserTimes(int role, Doctor* doctor, const QDateTime& time) {
     if (role == PullSync::kDoctorRole) {
         pull::setTime(doctor, QStringLiteral("doctorLastSync"), time);
         pull::setTime(doctor, QStringLiteral("selfLastSync"), time);
@@ -103,7 +102,7 @@ void handleUsers(int role, bool listed, const QVariant& content, const PulledRec
         }
     }
     if (pulled.size() > 0 && !listed) {
-        advanceUserTimes(role, doctor);
+        advanceUserTimes(role, doctor, pulled.highWater());
     }
     pull::save();
     LOG_INFO("fetched/updated {} patient objects from server!", pulled.size());

@@ -88,7 +88,7 @@ void pullCheckups(Patient* patient, bool mayRepull, const Completion& completion
                 linkToParents(pulled, "mole_id", QStringLiteral("Mole"), QStringLiteral("mole"),
                               "moleSSID not in the list");
                 LOG_INFO("fetched/updated {} checkup objects from server!", pulled.size());
-                pull::setTime(patient, QStringLiteral("checkupLastSync"), pull::now());
+                pull::setTime(patient, QStringLiteral("checkupLastSync"), pulled.highWater());
             }
             pull::save();
             PullSync::removeDeletedObjects(pulled.records);
@@ -110,7 +110,7 @@ void runMolesChain(Patient* patient, bool mayRepull, const Completion& completio
                 linkToParents(pulled, "patient_id", QStringLiteral("Patient"),
                               QStringLiteral("patient"), "patientSSID not in the list");
                 LOG_INFO("fetched/updated {} mole objects from server!", pulled.size());
-                pull::setTime(patient, QStringLiteral("moleLastSync"), pull::now());
+                pull::setTime(patient, QStringLiteral("moleLastSync"), pulled.highWater());
                 pull::save();
             }
             PullSync::removeDeletedObjects(pulled.records);
@@ -184,7 +184,7 @@ void handleDiagnoses(Patient* patient, bool mayRepull, const PulledRecords& pull
     LOG_INFO("fetched/updated {} diagnosis objects from server!", pulled.size());
     PullSync::removeDeletedObjects(pulled.records);
     if (!missing) {
-        pull::setTime(patient, QStringLiteral("diagnosisLastSync"), pull::now());
+        pull::setTime(patient, QStringLiteral("diagnosisLastSync"), pulled.highWater());
         pull::save();
         completion(true, QVariant::fromValue(pulled.records));
         return;
@@ -278,7 +278,7 @@ void handleImages(Patient* patient, int imageType, const PulledRecords& pulled,
     pull::setTime(patient,
                   imageType == Image::Clinical ? QStringLiteral("clinicalImageLastSync")
                                                : QStringLiteral("microImageLastSync"),
-                  pull::now());
+                  pulled.highWater());
     pull::save();
     PullSync::removeDeletedObjects(pulled.records);
     thumbnails->leave();
@@ -369,7 +369,7 @@ void PullSync::getFromServerSelfExamsForPatient(Patient* patient, Completion com
             }
             if (pulled.size() > 0) {
                 LOG_INFO("fetched/updated {} selfExam objects from server!", pulled.size());
-                pull::setTime(patient, QStringLiteral("selfExamLastSync"), pull::now());
+                pull::setTime(patient, QStringLiteral("selfExamLastSync"), pulled.highWater());
             }
             pull::save();
             PullSync::removeDeletedObjects(pulled.records);

@@ -63,7 +63,15 @@ void connectMissingDoctors(const QList<qint64>& missing, const QVariantList& ent
 }
 
 void handleConnections(const QVariantList& entries, const PullSync::Completion& completion) {
-    const QDateTime arrivedAt = pull::now();
+    // The newest change received, by the platform's clock.
+    QDateTime arrivedAt;
+    for (const QVariant& value : entries) {
+        const QDateTime modified =
+            connectionDate(value.toMap().value(QStringLiteral("last_modified")).toString());
+        if (modified.isValid() && (!arrivedAt.isValid() || modified > arrivedAt)) {
+            arrivedAt = modified;
+        }
+    }
     Doctor* doctor = pull::currentDoctor();
     if (doctor == nullptr) {
         completion(false, QStringLiteral("Missing doctor"));

@@ -52,7 +52,7 @@ void handlePhotographs(Patient* patient, const PulledRecords& pulled) {
             applyPhotograph(photograph, patient, pulled.rawRecords.at(i), thumbnails);
         }
     }
-    pull::setTime(patient, QStringLiteral("bodyPartImageLastSync"), pull::now());
+    pull::setTime(patient, QStringLiteral("bodyPartImageLastSync"), pulled.highWater());
     pull::save();
     thumbnails->leave();
 }
@@ -125,7 +125,7 @@ void PullSync::getFromServerMoleMapsForPatient(Patient* patient, Completion comp
                 completion(true, content);
                 return;
             }
-            const QDateTime arrivedAt = pull::now();
+            const QDateTime arrivedAt = pulled.highWater();
             const auto link = [patient, pulled, content, arrivedAt, completion] {
                 linkLandmarks(pulled);
                 pull::setTime(patient, QStringLiteral("moleMapLastSync"), arrivedAt);

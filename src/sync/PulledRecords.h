@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QVariant>
@@ -13,8 +14,13 @@ class ManagedObject;
 struct PulledRecords {
     QList<ManagedObject*> records;
     QList<QJsonObject> rawRecords;
+    // When the platform read these records, by its own clock (invalid when it did not say).
+    QDateTime serverTime;
 
     qsizetype size() const { return records.size(); }
+    // The time a next pull may ask from without missing a change: the platform's time of
+    // reading, else the newest "last_modified" received; invalid when neither is known.
+    QDateTime highWater() const;
 };
 
 // A pull completion that also receives the pulled records with their raw counterparts. The

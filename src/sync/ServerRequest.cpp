@@ -182,33 +182,39 @@ void ServerRequest::postUser(User* user, Completion completion) {
     if (const auto account = userSsid()) {
         call.params.insert(QStringLiteral("user_id"), *account);
     }
-    PlatformClient::shared().send(call, [user, completion](const PlatformAnswer& answer) {
-        if (!answer.transportOk) {
-            LOG_ERROR("Failure: {}", answer.error.toStdString());
-            completion(false, QStringLiteral("Could not register user's information"));
-            return;
-        }
-        activeHandler().handleUploadResult(answer, completion, [user](const PlatformAnswer& a) {
-            const QJsonValue object = a.json.value(QStringLiteral("object"));
-            if (!object.isObject()) {
+    const QString sentEmail = call.body.value(QStringLiteral("email")).toString();
+    PlatformClient::shared().send(
+        call, [user, sentEmail, completion](const PlatformAnswer& answer) {
+            if (!answer.transportOk) {
+                LOG_ERROR("Failure: {}", answer.error.toStdString());
+                completion(false, QStringLiteral("Could not register user's information"));
                 return;
             }
-            const QJsonObject fields = object.toObject();
-            if (ManagedObject* picture = user->object(QStringLiteral("picture"))) {
-                picture->setValue(QStringLiteral("url"), fields.value(QStringLiteral("url")).toString());
-            }
-            // Only a different name is an edit; writing the same one would make the user due
-            // again and every pass would send it once more.
-            const QString username = fields.value(QStringLiteral("username")).toString();
-            if (fields.contains(QStringLiteral("username")) &&
-                user->textValue(QStringLiteral("email")) != username) {
-                user->setValue(QStringLiteral("email"), username);
-            }
-            if (user->context() != nullptr) {
-                CoreDataUtil::saveContext(*user->context());
-            }
+            activeHandler().handleUploadResult(
+                answer, completion, [user, sentEmail](const PlatformAnswer& a) {
+                    const QJsonValue object = a.json.value(QStringLiteral("object"));
+                    if (!object.isObject()) {
+                        return;
+                    }
+                    const QJsonObject fields = object.toObject();
+                    if (ManagedObject* picture = user->object(QStringLiteral("picture"))) {
+                        picture->setValue(QStringLiteral("url"),
+                                          fields.value(QStringLiteral("url")).toString());
+                    }
+                    // Only a different name is an edit; writing the same one would make the user
+                    // due again and every pass would send it once more. An address changed while
+                    // the upload was in flight is the doctor's newer word and stays.
+                    const QString username = fields.value(QStringLiteral("username")).toString();
+                    const QString email = user->textValue(QStringLiteral("email"));
+                    if (fields.contains(QStringLiteral("username")) && email == sentEmail &&
+                        email != username) {
+                        user->setValue(QStringLiteral("email"), username);
+                    }
+                    if (user->context() != nullptr) {
+                        CoreDataUtil::saveContext(*user->context());
+                    }
+                });
         });
-    });
 }
 
 void ServerRequest::logoutWithCompletion(Completion completion) {

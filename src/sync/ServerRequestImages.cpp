@@ -225,9 +225,22 @@ void ServerRequest::downloadImageWithPath(const QString& path, Completion comple
 
 namespace {
 
+// A record with local changes not yet uploaded (due, or in flight).
+bool isDue(const ManagedObject* record) {
+    const qint64 synced = record->integerValue(QStringLiteral("synced"), -1);
+    return synced == 0 || synced == 2;
+}
+
+// A picture the doctor put in place that has not reached the platform yet (a placeholder
+// waiting for its download holds no data).
+bool holdsLocalPicture(const ManagedObject* bytes) {
+    return bytes != nullptr && isDue(bytes) && !bytes->value(QStringLiteral("data")).isNull();
+}
+
 // Stores a downloaded version of a picture in its record.
 void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, const QImage& picture) {
     ManagedObject* bytes = target->object(QStringLiteral("image"));
+    const bool localPicture = holdsLocalPicture(bytes);
     auto ensureBytes = [&] {
         if (bytes == nullptr) {
             bytes = target->context()->insertNewObject(QStringLiteral("JPGImageData"));
@@ -235,10 +248,20 @@ void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, co
         }
         return bytes;
     };
+    // The platform holds the full picture: a later upload pass must not send a copy back.
+    auto markFullSizePresent = [target] {
+        if (target->hasAttribute(QStringLiteral("fullSizeImageSynced")) &&
+            target->integerValue(QStringLiteral("fullSizeImageSynced"), 0) != 2) {
+            target->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
+        }
+    };
     switch (version) {
     case ServerRequest::ImageVersion::Full:
-        ensureBytes()->setPrimitiveValue(QStringLiteral("data"), picture);
-        target->setPrimitiveValue(QStringLiteral("thumbnail"), QVariant());
+        if (!localPicture) {
+            ensureBytes()->setPrimitiveValue(QStringLiteral("data"), picture);
+            target->setPrimitiveValue(QStringLiteral("thumbnail"), QVariant());
+            markFullSizePresent();
+        }
         break;
     case ServerRequest::ImageVersion::Thumbnail:
         target->setPrimitiveValue(QStringLiteral("thumbnail"), picture);
@@ -249,6 +272,7 @@ void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, co
         if (bytes == nullptr || bytes->value(QStringLiteral("data")).isNull()) {
             ensureBytes()->setPrimitiveValue(QStringLiteral("data"), picture);
             target->setPrimitiveValue(QStringLiteral("thumbnail"), QVariant());
+            markFullSizePresent();
         }
         break;
     case ServerRequest::ImageVersion::Annotation:
@@ -264,11 +288,17 @@ void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, co
             checkup->setPrimitiveValue(QStringLiteral("thumbnail"), target->value(QStringLiteral("thumbnail")));
         }
     }
-    for (ManagedObject* record : {target, target->object(QStringLiteral("image"))}) {
-        if (record != nullptr) {
-            record->setPrimitiveValue(QStringLiteral("synced"), 1);
-            record->setPrimitiveValue(QStringLiteral("offlineSynced"), 1);
-        }
+    // A record edited while the picture travelled keeps its marks and is uploaded (and sent to
+    // the phone) as usual.
+    const auto markSynced = [](ManagedObject* record) {
+        record->setPrimitiveValue(QStringLiteral("synced"), 1);
+        record->setPrimitiveValue(QStringLiteral("offlineSynced"), 1);
+    };
+    if (!isDue(target)) {
+        markSynced(target);
+    }
+    if (bytes != nullptr && !localPicture) {
+        markSynced(bytes);
     }
     CoreDataUtil::saveContext(*target->context());
 }
@@ -298,6 +328,9 @@ void ServerRequest::downloadImageWithPath(const QString& path, ImageVersion vers
             LOG_ERROR("Image download failed: {}", error.toStdString());
             completion(false, QStringLiteral("Data is nil!"));
             return;
+        }
+        if (target->context() != nullptr) {
+            target->context()->processPendingChanges(); // edits made meanwhile count first
         }
         storeVersion(target, version, picture);
         completion(true, QVariant());

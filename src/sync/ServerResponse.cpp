@@ -1,5 +1,7 @@
 #include "sync/ServerResponse.h"
 
+#include "sync/WireMapping.h"
+
 namespace cutivo {
 
 std::optional<ServerResponse> ServerResponse::fromAnswer(const QJsonObject& answer) {
@@ -18,6 +20,7 @@ std::optional<ServerResponse> ServerResponse::fromAnswer(const QJsonObject& answ
     } else if (ssid.isString()) {
         response.ssid = ssid.toString().toLongLong();
     }
+    response.serverTime = WireMapping::readDate(record.value(QStringLiteral("server_time")));
     return response;
 }
 

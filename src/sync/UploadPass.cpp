@@ -119,7 +119,7 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
     auto finish = [this, record, completion](bool success, const QVariant& content) {
         handleSyncResponse(record, success, content);
         --inFlight_;
-        emit recordAnswered();
+        emit recordAnswered(success, success ? QString() : content.toString());
         if (completion) {
             completion(success, content);
         }
@@ -129,7 +129,7 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
         auto finishDeletion = [this, record, completion](bool success, const QVariant& content) {
             handleDeleteResponse(record, success, content);
             --inFlight_;
-            emit recordAnswered();
+            emit recordAnswered(success, success ? QString() : content.toString());
             if (completion) {
                 completion(success, content);
             }

@@ -33,12 +33,15 @@ public:
     int inFlight() const { return inFlight_; }
     bool hasPendingRetry() const { return retry_.isActive(); }
 
+    // The records a pass would send now (not those in flight).
+    QList<ManagedObject*> dueRecords();
+
 signals:
-    void recordAnswered();
+    // One record's upload or deletion ended; `message` says why it failed.
+    void recordAnswered(bool success, const QString& message);
 
 private:
     UploadPass();
-    QList<ManagedObject*> dueRecords();
     void reauthenticateInBackground();
 
     QTimer retry_;

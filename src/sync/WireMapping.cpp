@@ -196,62 +196,155 @@ QJsonObject WireMapping::requestJson(const ManagedObject& object) {
     return json;
 }
 
+namespace {
+
+void applyField(ManagedObject& object, const WireField& field, const QJsonValue& value) {
+    if (field.attribute == QLatin1String("permission")) {
+        if (auto* patient = dynamic_cast<Patient*>(&object)) {
+            patient->permission = fromJson(value, AttributeType::Integer).toLongLong();
+        }
+        return;
+    }
+    if (field.attribute == QLatin1String("questionAnswers")) {
+        if (auto* checkup = dynamic_cast<Checkup*>(&object); checkup && value.isArray()) {
+            replaceQuestionAnswers(*checkup, value.toArray());
+        }
+        return;
+    }
+    const AttributeDescription* attribute = object.entity().attribute(field.attribute);
+    if (attribute != nullptr) {
+        object.setValue(field.attribute, fromJson(value, attribute->type));
+    }
+}
+
+// The value at a sent key, following dotted keys into nested objects.
+QJsonValue valueAtKey(const QJsonObject& json, const QString& key) {
+    const int dot = key.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        return json.value(key);
+    }
+    return valueAtKey(json.value(key.left(dot)).toObject(), key.mid(dot + 1));
+}
+
+} // namespace
+
 void WireMapping::applyValues(ManagedObject& object, const QJsonObject& record) {
     const EntityWireMapping* table = forEntity(object.entityName());
     if (table == nullptr) {
         return;
     }
     for (const WireField& field : table->fields) {
-        if (field.receivedKey.isEmpty() || !record.contains(field.receivedKey)) {
-            continue;
-        }
-        const QJsonValue value = record.value(field.receivedKey);
-        if (field.attribute == QLatin1String("permission")) {
-            if (auto* patient = dynamic_cast<Patient*>(&object)) {
-                patient->permission = fromJson(value, AttributeType::Integer).toLongLong();
-            }
-            continue;
-        }
-        if (field.attribute == QLatin1String("questionAnswers")) {
-            if (auto* checkup = dynamic_cast<Checkup*>(&object); checkup && value.isArray()) {
-                replaceQuestionAnswers(*checkup, value.toArray());
-            }
-            continue;
-        }
-        const AttributeDescription* attribute = object.entity().attribute(field.attribute);
-        if (attribute != nullptr) {
-            object.setValue(field.attribute, fromJson(value, attribute->type));
+        if (!field.receivedKey.isEmpty() && record.contains(field.receivedKey)) {
+            applyField(object, field, record.value(field.receivedKey));
         }
     }
 }
 
-ManagedObject* WireMapping::applyResponse(ManagedObjectContext& context, const QString& entity,
-                                          const QJsonObject& record) {
+void WireMapping::applyUploadAnswer(ManagedObject& object, const QJsonObject& sent,
+                                    const QJsonObject& answer) {
+    const EntityWireMapping* table = forEntity(object.entityName());
+    if (table == nullptr) {
+        return;
+    }
+    const QJsonObject current = requestJson(object);
+    // A record edited in flight is due again; its own time stays newer than the platform's copy,
+    // so that a pull before the next upload keeps the edit.
+    const bool dueAgain = object.hasAttribute(QStringLiteral("synced")) &&
+                          object.integerValue(QStringLiteral("synced"), -1) == 0;
+    for (const WireField& field : table->fields) {
+        if (field.receivedKey.isEmpty() || !answer.contains(field.receivedKey) ||
+            field.attribute == QLatin1String("objectDeleted") ||
+            (dueAgain && field.attribute == QLatin1String("lastModified"))) {
+            continue;
+        }
+        if (!field.sentKey.isEmpty() &&
+            valueAtKey(current, field.sentKey) != valueAtKey(sent, field.sentKey)) {
+            continue; // edited locally since the request was built
+        }
+        applyField(object, field, answer.value(field.receivedKey));
+    }
+}
+
+namespace {
+
+// The received value of an identification attribute, typed; null when absent.
+QVariant receivedIdentity(const EntityWireMapping& table, const EntityDescription& description,
+                          const QString& name, const QJsonObject& record) {
+    const WireField* field = table.fieldForAttribute(name);
+    const AttributeDescription* attribute = description.attribute(name);
+    return field != nullptr && attribute != nullptr
+               ? fromJson(record.value(field->receivedKey), attribute->type)
+               : QVariant();
+}
+
+} // namespace
+
+WireMapping::StoredMatch WireMapping::findStored(ManagedObjectContext& context,
+                                                 const QString& entity, const QJsonObject& record) {
     const EntityWireMapping* table = forEntity(entity);
     const EntityDescription* description = context.model().entity(entity);
     if (table == nullptr || description == nullptr) {
-        return nullptr;
+        return {false, nullptr, QStringLiteral("%1 does not travel").arg(entity)};
     }
-    QStringList conditions;
-    QVariantList binds;
-    for (const QString& name : table->identification) {
-        const WireField* field = table->fieldForAttribute(name);
-        const AttributeDescription* attribute = description->attribute(name);
-        const QVariant value = field != nullptr && attribute != nullptr
-                                   ? fromJson(record.value(field->receivedKey), attribute->type)
-                                   : QVariant();
-        if (value.isNull()) {
-            conditions << QStringLiteral("\"%1\" IS NULL").arg(name);
-        } else {
-            conditions << QStringLiteral("\"%1\" = ?").arg(name);
-            binds << value;
+    QList<FetchRequest> requests;
+    const bool byIds = table->identification.contains(QStringLiteral("ssid"));
+    const QVariant ssid = receivedIdentity(*table, *description, QStringLiteral("ssid"), record);
+    if (byIds && !ssid.isNull() && ssid.toLongLong() != -1) {
+        requests << FetchRequest{entity, QStringLiteral("ssid = ?"), {ssid}};
+    }
+    // A record this store created and whose upload answer was lost (or is still on its way)
+    // carries the local id the platform was sent.
+    const QVariant uuid = receivedIdentity(*table, *description, QStringLiteral("uuid"), record);
+    if (table->identification.contains(QStringLiteral("uuid")) && !uuid.toString().isEmpty()) {
+        requests << FetchRequest{
+            entity,
+            QStringLiteral("uuid = ? AND (ssid IS NULL OR ssid = -1 OR ssid = ?)"),
+            {uuid, ssid.isNull() ? QVariant(qint64(-1)) : ssid}};
+    }
+    if (requests.isEmpty() || !byIds) {
+        QStringList conditions;
+        QVariantList binds;
+        for (const QString& name : table->identification) {
+            const QVariant value = receivedIdentity(*table, *description, name, record);
+            if (value.isNull()) {
+                conditions << QStringLiteral("\"%1\" IS NULL").arg(name);
+            } else {
+                conditions << QStringLiteral("\"%1\" = ?").arg(name);
+                binds << value;
+            }
+        }
+        requests << FetchRequest{entity, conditions.join(QStringLiteral(" AND ")), binds};
+    }
+    for (FetchRequest& request : requests) {
+        request.limit = 1;
+        QString error;
+        const auto found = context.fetch(request, &error);
+        if (!error.isEmpty()) {
+            return {false, nullptr, error};
+        }
+        if (!found.isEmpty()) {
+            return {true, found.first(), {}};
         }
     }
-    FetchRequest request{entity, conditions.join(QStringLiteral(" AND ")), binds};
-    request.limit = 1;
-    const auto found = context.fetch(request);
-    ManagedObject* object = found.isEmpty() ? context.insertNewObject(entity) : found.first();
-    if (object != nullptr && (found.isEmpty() || !keepsLocalChanges(*object, record))) {
+    return {true, nullptr, {}};
+}
+
+ManagedObject* WireMapping::applyResponse(ManagedObjectContext& context, const QString& entity,
+                                          const QJsonObject& record, QString* error) {
+    const StoredMatch match = findStored(context, entity, record);
+    if (!match.ok) {
+        if (error != nullptr) {
+            *error = match.error;
+        }
+        return nullptr;
+    }
+    return applyToMatch(context, entity, match.object, record);
+}
+
+ManagedObject* WireMapping::applyToMatch(ManagedObjectContext& context, const QString& entity,
+                                         ManagedObject* stored, const QJsonObject& record) {
+    ManagedObject* object = stored != nullptr ? stored : context.insertNewObject(entity);
+    if (object != nullptr && (stored == nullptr || !keepsLocalChanges(*object, record))) {
         applyValues(*object, record);
     }
     return object;

@@ -13,6 +13,7 @@
 #include "model/entities/Mole.h"
 #include "model/entities/Permission.h"
 #include "sync/ChangeTracker.h"
+#include "sync/PullSync.h"
 #include "sync/UploadPass.h"
 
 namespace cutivo {
@@ -194,6 +195,126 @@ TEST_F(UploadPassTest, DeletionsRoundTripAndPropagate) {
     EXPECT_TRUE(checkup->objectDeleted());
     runPass();
     EXPECT_TRUE(checkup->isDeleted());
+}
+
+TEST_F(UploadPassTest, EditsMadeWhileAnUploadIsInFlightSurviveItsAnswer) {
+    auto* parent = Mole::moleWithBodySite("Back", "parent", patient, context());
+    context().processPendingChanges();
+    runPass();
+    ASSERT_GT(parent->ssid(), 0);
+
+    struct Case {
+        const char* name;
+        std::function<ManagedObject*()> create;
+        std::function<void(ManagedObject*)> edit;
+        std::function<bool(ManagedObject*)> kept;
+    };
+    const Case cases[] = {
+        {"moved mole", [&] { return Mole::moleWithBodySite("Back", "moved", patient, context()); },
+         [](ManagedObject* r) { static_cast<Mole*>(r)->setLocationX(0.75); },
+         [](ManagedObject* r) { return static_cast<Mole*>(r)->locationX() == 0.75; }},
+        {"deleted mole",
+         [&] { return Mole::moleWithBodySite("Back", "deleted", patient, context()); },
+         [](ManagedObject* r) { static_cast<Mole*>(r)->setObjectDeleted(true); },
+         [](ManagedObject* r) { return r->isDeleted() || static_cast<Mole*>(r)->objectDeleted(); }},
+        {"diagnosis requested",
+         [&] {
+             return Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), parent, context());
+         },
+         [](ManagedObject* r) { static_cast<Checkup*>(r)->setDiagnosisRequestStatus(1); },
+         [](ManagedObject* r) { return static_cast<Checkup*>(r)->diagnosisRequestStatus() == 1; }},
+    };
+    for (const Case& c : cases) {
+        ManagedObject* record = c.create();
+        context().processPendingChanges();
+        UploadPass::shared().syncEntities();
+        ASSERT_EQ(record->integerValue("synced"), 2) << c.name;
+        c.edit(record);
+        ASSERT_TRUE(test::waitUntil([] { return UploadPass::shared().inFlight() == 0; })) << c.name;
+        EXPECT_TRUE(c.kept(record)) << c.name << ": the answer reverted the edit";
+        EXPECT_GT(record->integerValue("ssid", -1), 0) << c.name;
+        EXPECT_EQ(record->integerValue("synced"), 0) << c.name << ": the edit must stay due";
+        // The next pass sends the edit (or the deletion), and nothing reverts it.
+        runPass();
+        EXPECT_TRUE(c.kept(record)) << c.name;
+    }
+}
+
+TEST_F(UploadPassTest, APullAfterALostUploadAnswerFindsTheRecordByItsLocalId) {
+    auto* mole = Mole::moleWithBodySite("Back", "answer lost", patient, context());
+    context().processPendingChanges();
+    runPass();
+    const qint64 ssid = mole->ssid();
+    ASSERT_GT(ssid, 0);
+    const qsizetype onPlatform = platformMoleIds().size();
+    // As after a crash between the platform's answer and the save: the id never arrived.
+    mole->setPrimitiveValue("ssid", -1);
+    mole->setPrimitiveValue("synced", 0);
+    ASSERT_TRUE(context().save());
+
+    Outcome pulled;
+    ServerRequest::getMolesForPatient(patient, {}, pulled.completion());
+    ASSERT_TRUE(pulled.wait());
+    ASSERT_TRUE(context().save());
+    EXPECT_EQ(context().count({"Mole", "uuid = ?", {mole->uuid()}}), 1) << "a second copy was made";
+    EXPECT_EQ(mole->ssid(), ssid);
+
+    // The next upload and a pull overlapping it make no copy either.
+    UploadPass::shared().syncEntities();
+    Outcome overlapping;
+    ServerRequest::getMolesForPatient(patient, {}, overlapping.completion());
+    ASSERT_TRUE(overlapping.wait());
+    ASSERT_TRUE(test::waitUntil([] { return UploadPass::shared().inFlight() == 0; }));
+    ASSERT_TRUE(context().save());
+    EXPECT_EQ(context().count({"Mole", "uuid = ?", {mole->uuid()}}), 1);
+    EXPECT_EQ(context().count({"Mole", "ssid = ?", {ssid}}), 1);
+    EXPECT_EQ(platformMoleIds().size(), onPlatform) << "the platform made a second copy";
+}
+
+// A loopback server that accepts connections and never answers.
+class StalledServer {
+public:
+    StalledServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [socket] { socket->readAll(); });
+            }
+        });
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()));
+    }
+
+private:
+    QTcpServer server_;
+};
+
+TEST_F(UploadPassTest, AStalledPlatformReleasesTheRecordsAfterTheTimeout) {
+    auto* mole = Mole::moleWithBodySite("Back", "stalled", patient, context());
+    context().processPendingChanges();
+    const QUrl platformUrl = PlatformClient::shared().baseUrl();
+    StalledServer stalled;
+    PlatformClient::shared().setBaseUrl(stalled.url());
+    PlatformClient::shared().setTimeout(800);
+
+    UploadPass::shared().syncEntities();
+    EXPECT_EQ(mole->synced(), 2);
+    Outcome chain;
+    PullSync::getFromServerMolesForPatient(patient, chain.completion());
+    const bool released =
+        test::waitUntil([&] { return UploadPass::shared().inFlight() == 0 && chain.called; }, 8000);
+    PlatformClient::shared().setTimeout(PlatformClient::kDefaultTimeoutMs);
+    PlatformClient::shared().setBaseUrl(platformUrl);
+    ASSERT_TRUE(released) << "a request to a platform that never answers did not end";
+    EXPECT_EQ(mole->synced(), 0);
+    EXPECT_FALSE(chain.success);
+    EXPECT_NE(chain.content.toString().indexOf("in time"), -1)
+        << chain.content.toString().toStdString();
+
+    runPass();
+    EXPECT_EQ(mole->synced(), 1);
 }
 
 // A loopback server that answers every request with text that is not JSON.

@@ -22,7 +22,8 @@ TEST(WireRecordTest, ReadsQueryDatesInTheFormsClientsSend) {
     const qint64 afternoon = utcMs(2017, 3, 9, 14, 5, 0);
     const std::pair<const char*, std::optional<qint64>> cases[] = {
         {"2001-01-01 00:00:00 +00:00", reference},
-        {"2001-01-01 00:00:00  00:00", reference}, // "+" decoded as a blank
+        // A "+" decoded as a blank was sent unencoded: refused, not guessed.
+        {"2001-01-01 00:00:00  00:00", std::nullopt},
         {"2001-01-01 00:00:00+0000", reference},
         {"2017-03-09T14:05:00Z", afternoon},
         {"2017-03-09T16:05:00+02:00", afternoon},

@@ -15,6 +15,9 @@ public:
 
     // Starts the program and waits until it has printed its address and the demo login.
     bool start(const QString& executable, QStringList extraArguments = {"--test-hooks"}) {
+        baseUrl.clear();
+        email.clear();
+        password.clear();
         process_.setProgram(executable);
         process_.setArguments(QStringList{"--port", "0", "--data", data_.path(), "--demo"} +
                               extraArguments);
@@ -43,6 +46,8 @@ public:
     QString baseUrl;
     QString email;
     QString password;
+    // The platform's data folder (its SQLite file is "platform.sqlite").
+    QString dataPath() const { return data_.path(); }
 
 private:
     void readLine(const QString& line) {

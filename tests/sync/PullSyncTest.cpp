@@ -16,6 +16,7 @@
 #include "model/entities/Landmark.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Permission.h"
+#include "sync/ChangeTracker.h"
 #include "sync/PullSync.h"
 #include "sync/WireMapping.h"
 
@@ -310,6 +311,152 @@ TEST(PullConflictRule, OnlyUnsentNewerLocalChangesAreKept) {
     mole->setSynced(0);
     mole->setLastModified(received.addSecs(10));
     EXPECT_FALSE(WireMapping::keepsLocalChanges(*mole, QJsonObject{}));
+}
+
+TEST_F(PullSyncTest, APictureLandingAfterALocalEditLeavesTheRecordDue) {
+    QObject::connect(
+        &context(), &ManagedObjectContext::objectsDidChange,
+        [](const ObjectsChange& change) { ChangeTracker::handleDataModelChange(change); });
+    login();
+    Patient* patient = pullPatients().value(0);
+    ASSERT_NE(patient, nullptr);
+    QList<Image*> edited;
+    Outcome images;
+    PullSync::getFromServerImagesForPatient(
+        patient, Image::Clinical, [&](bool ok, const QVariant& content) {
+            // The thumbnails are on their way; the doctor annotates every picture meanwhile.
+            context().processPendingChanges();
+            for (ManagedObject* record : content.value<QList<ManagedObject*>>()) {
+                auto* image = static_cast<Image*>(record);
+                image->setComments("seen while loading");
+                edited.append(image);
+            }
+            context().processPendingChanges();
+            images.completion()(ok, content);
+        });
+    ASSERT_TRUE(images.wait());
+    ASSERT_FALSE(edited.isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(edited.begin(), edited.end(),
+                           [](Image* i) { return !i->thumbnail().isNull(); });
+    }));
+    for (Image* image : edited) {
+        EXPECT_EQ(image->synced(), 0) << "the edit would never be uploaded";
+        EXPECT_EQ(image->offlineSynced(), 0) << "the edit would never reach the phone";
+        EXPECT_EQ(image->comments(), "seen while loading");
+    }
+}
+
+TEST_F(PullSyncTest, FullAndMediumDownloadsMarkTheFullPictureAsOnThePlatform) {
+    login();
+    Patient* patient = pullPatients().value(0);
+    ASSERT_NE(patient, nullptr);
+    pullMoles(patient);
+    const auto images = all<Image>("Image");
+    ASSERT_GE(images.size(), 2);
+    ASSERT_TRUE(waitForThumbnails(context()));
+    const std::pair<ServerRequest::ImageVersion, Image*> cases[] = {
+        {ServerRequest::ImageVersion::Full, images.at(0)},
+        {ServerRequest::ImageVersion::Medium, images.at(1)}};
+    for (const auto& [version, image] : cases) {
+        ASSERT_EQ(image->fullSizeImageSynced(), 0);
+        Outcome download;
+        ServerRequest::downloadImageWithPath(image->image()->url(), version, image,
+                                             download.completion());
+        ASSERT_TRUE(download.wait());
+        ASSERT_TRUE(download.success);
+        EXPECT_FALSE(image->image()->data().isNull());
+        EXPECT_EQ(image->fullSizeImageSynced(), 1)
+            << "the next pass would upload it over the original";
+        EXPECT_EQ(image->synced(), 1);
+        image->createThumbnail();
+    }
+    ASSERT_TRUE(context().save());
+    EXPECT_EQ(
+        context().count({"Image",
+                         "fullSizeImageSynced = 0 AND image IN (SELECT id FROM \"Z_JPGImageData\" "
+                         "WHERE data IS NOT NULL)",
+                         {}}),
+        0);
+}
+
+TEST_F(PullSyncTest, AStoreErrorDuringAPullTakesNothingAndReportsFailure) {
+    login();
+    Patient* patient = pullPatients().value(0);
+    ASSERT_NE(patient, nullptr);
+    ASSERT_TRUE(context().save());
+    SqliteDatabase& db = context().store().database();
+    // The moles' table cannot be read while the answer is matched.
+    ASSERT_TRUE(db.execute(R"(ALTER TABLE "Z_Mole" RENAME TO "Z_Mole_aside")"));
+    Outcome outcome;
+    PullSync::getFromServerMolesForPatient(patient, outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    ASSERT_TRUE(db.execute(R"(ALTER TABLE "Z_Mole_aside" RENAME TO "Z_Mole")"));
+    EXPECT_FALSE(outcome.success);
+    EXPECT_NE(outcome.content.toString().indexOf("store"), -1)
+        << outcome.content.toString().toStdString();
+    ASSERT_TRUE(context().save());
+    EXPECT_EQ(context().count(FetchRequest::all("Mole")), 0) << "records were taken as new";
+    EXPECT_FALSE(patient->value("moleLastSync").toDateTime().isValid());
+
+    pullMoles(patient);
+    EXPECT_EQ(patient->moles().size(), 3);
+}
+
+// A handler that runs a step of the test when the next pull answer arrives, before the answer
+// is handled.
+class InterruptingHandler : public HandleServerRequestMac {
+public:
+    std::function<void()> beforeNextPull;
+    void handlePullResult(const PlatformAnswer& answer, const Completion& completion) override {
+        if (auto step = std::exchange(beforeNextPull, nullptr)) {
+            step();
+        }
+        HandleServerRequestMac::handlePullResult(answer, completion);
+    }
+};
+
+// Adds a mole on the platform; its own platform keeps the other suites' counts.
+class PullSyncHighWaterTest : public PullSyncTest {};
+
+TEST_F(PullSyncHighWaterTest, AChangeMadeWhileAnAnswerIsHandledIsPulledNextTime) {
+    InterruptingHandler interrupting;
+    ServerRequest::setServerRequestHandler(&interrupting);
+    login();
+    Patient* patient = pullPatients().value(0);
+    ASSERT_NE(patient, nullptr);
+    qint64 added = -1;
+    interrupting.beforeNextPull = [&] {
+        // Another device adds a mole after the platform read the answer's records, and this
+        // machine handles the answer a while later.
+        auto* mole = Mole::moleWithBodySite("Back", "added elsewhere", patient, context());
+        mole->setUuid(SyncEntity::newUuid());
+        Outcome upload;
+        ServerRequest::postMole(mole, upload.completion());
+        ASSERT_TRUE(upload.wait());
+        ASSERT_TRUE(upload.success);
+        added = upload.content.toLongLong();
+        context().deleteObject(mole);
+        ASSERT_TRUE(context().save());
+        waitUntil([] { return false; }, 1200);
+    };
+    Outcome first;
+    PullSync::getFromServerMolesForPatient(patient, first.completion());
+    ASSERT_TRUE(first.wait());
+    ASSERT_GT(added, 0);
+    const QDateTime stored = patient->value("moleLastSync").toDateTime();
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_LT(stored, QDateTime::currentDateTimeUtc().addSecs(-1)) << "the local clock was taken";
+
+    Outcome next;
+    ServerRequest::getMolesForPatient(patient, stored, next.completion());
+    ASSERT_TRUE(next.wait());
+    QList<qint64> ids;
+    for (ManagedObject* mole : next.content.value<QList<ManagedObject*>>()) {
+        ids << mole->integerValue("ssid", -1);
+    }
+    EXPECT_TRUE(ids.contains(added)) << "the change is never pulled";
+    ServerRequest::setServerRequestHandler(&handler);
 }
 
 TEST_F(PullSyncDeletionTest, AMoleDeletedOnThePlatformLeavesTheStore) {

@@ -2,18 +2,21 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include "../model/LogCapture.h"
 #include "PlatformFixture.h"
 #include "core/KeychainCredentials.h"
-#include "sync/ErrorAlert.h"
+#include "core/ServerDates.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Diagnosis.h"
 #include "model/entities/Image.h"
 #include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Permission.h"
+#include "sync/ErrorAlert.h"
 
 namespace cutivo {
 namespace {
@@ -299,6 +302,109 @@ TEST_F(PlatformTest, SearchTemplatesAndConnections) {
     const QVariantList entries = connections.content.toList();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(entries.first().toMap().contains("doctor_b"));
+}
+
+// A loopback server that keeps the head of every request and answers 404.
+class CapturingServer {
+public:
+    CapturingServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->readAll();
+                    heads.append(QString::fromLatin1(head.left(head.indexOf("\r\n\r\n"))));
+                    socket->write(
+                        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const char* host) const {
+        return QStringLiteral("http://%1:%2/").arg(host).arg(server_.serverPort());
+    }
+    bool waitFor(int count) {
+        return test::waitUntil([&] { return heads.size() >= count; }, 10000);
+    }
+    QStringList heads;
+
+private:
+    QTcpServer server_;
+};
+
+// The query of a request head, read as a standard form decoder reads it ("+" is a blank).
+QMap<QString, QString> formDecodedQuery(const QString& head) {
+    const QString target = head.section(' ', 1, 1);
+    QMap<QString, QString> values;
+    for (const QString& pair : target.section('?', 1).split('&', Qt::SkipEmptyParts)) {
+        auto decode = [](QString text) {
+            return QUrl::fromPercentEncoding(text.replace('+', ' ').toLatin1());
+        };
+        values.insert(decode(pair.section('=', 0, 0)), decode(pair.section('=', 1)));
+    }
+    return values;
+}
+
+TEST_F(PlatformTest, QueryValuesReachAStandardFormDecoderIntact) {
+    login();
+    CapturingServer capture;
+    PlatformClient::shared().setBaseUrl(QUrl(capture.url("127.0.0.1")));
+    auto* patient = context().insert<Patient>();
+    patient->setSsid(5);
+    const QDateTime after(QDate(2024, 2, 29), QTime(23, 5, 9), Qt::UTC);
+    Outcome outcome;
+    ServerRequest::getMolesForPatient(patient, after, outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    ASSERT_TRUE(capture.waitFor(1));
+    const auto query = formDecodedQuery(capture.heads.first());
+    EXPECT_EQ(query.value("last_date"), ServerDates::stringDateTimeFromDate(after));
+    EXPECT_TRUE(query.value("last_date").contains('+')) << capture.heads.first().toStdString();
+    EXPECT_EQ(query.value("patient_id"), "5");
+}
+
+TEST_F(PlatformTest, TheSessionAndTokenGoOnlyToThePlatformsHost) {
+    login();
+    ASSERT_FALSE(PlatformClient::shared().csrfToken().isEmpty());
+    CapturingServer capture;
+    // The same server under the platform's name and under another one.
+    PlatformClient::shared().setBaseUrl(QUrl(capture.url("127.0.0.1")));
+    Outcome own;
+    ServerRequest::downloadImageWithPath("/media/own.jpg", own.completion());
+    ASSERT_TRUE(own.wait());
+    Outcome cloud;
+    ServerRequest::downloadImageWithPath("/media/cloud/" + capture.url("localhost") + "cloud.jpg",
+                                         cloud.completion());
+    ASSERT_TRUE(cloud.wait());
+    ASSERT_TRUE(capture.waitFor(2));
+    const QString ownHead = capture.heads.at(0).toLower();
+    const QString cloudHead = capture.heads.at(1).toLower();
+    EXPECT_TRUE(ownHead.contains("x-csrftoken:")) << ownHead.toStdString();
+    EXPECT_FALSE(cloudHead.contains("x-csrftoken")) << cloudHead.toStdString();
+    EXPECT_FALSE(cloudHead.contains("cookie:")) << cloudHead.toStdString();
+    EXPECT_FALSE(cloudHead.contains("referer:")) << cloudHead.toStdString();
+}
+
+TEST(PictureLinks, PlainHttpOnlyOnThisMachine) {
+    PlatformClient::shared().setBaseUrl(QUrl("https://platform.example.org/"));
+    const std::pair<const char*, bool> cases[] = {
+        {"https://bucket.example.org/a.jpg", true},
+        {"http://bucket.example.org/a.jpg", false},
+        {"https://platform.example.org/media/a.jpg", true},
+        {"http://platform.example.org/media/a.jpg", false},
+        {"http://127.0.0.1:9/a.jpg", true},
+        {"http://localhost/a.jpg", true},
+        {"ftp://127.0.0.1/a.jpg", false}};
+    for (const auto& [url, accepted] : cases) {
+        EXPECT_EQ(PlatformClient::shared().isAcceptablePictureUrl(QUrl(url)), accepted) << url;
+    }
+    const quint64 sent = PlatformClient::shared().requestsSent();
+    Outcome refused;
+    ServerRequest::downloadImageWithPath("/media/cloud/http://bucket.example.org/a.jpg",
+                                         refused.completion());
+    ASSERT_TRUE(refused.wait());
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(PlatformClient::shared().requestsSent(), sent);
 }
 
 TEST(ImagePaths, CloudReferencesAndRelativePaths) {

@@ -71,23 +71,44 @@ TEST(WireMapping, DiagnosisNestsNamedDiagnosesOnUploadAndReadsThemFlat) {
     EXPECT_EQ(pulled->date(), QDateTime(QDate(2017, 3, 9), QTime(14, 5), QTimeZone::utc()));
 }
 
-TEST(WireMapping, PulledRecordsAreFoundByAllTheirIdentificationValues) {
+TEST(WireMapping, PulledRecordsAreFoundByPlatformIdElseByTheLocalIdTheyWereSentWith) {
     TestStore t;
     auto* mole = t.context().insert<Mole>();
     mole->setSsid(5);
     mole->setUuid("A");
     mole->setTag("old");
     mole->setObjectDeleted(false);
+    // Uploaded, but the platform's answer was lost: no platform id yet.
+    auto* unanswered = t.context().insert<Mole>();
+    unanswered->setSsid(-1);
+    unanswered->setUuid("L");
+    auto* another = t.context().insert<Mole>();
+    another->setSsid(9);
+    another->setUuid("O");
     EXPECT_EQ(WireMapping::applyResponse(t.context(), "Mole",
                                          json(R"({"ssid": 5, "sync_uuid": "A", "tag": "new"})")),
               mole);
     EXPECT_EQ(mole->tag(), "new");
     EXPECT_FALSE(mole->objectDeleted()); // absent "is_deleted" leaves it
-    ManagedObject* other = WireMapping::applyResponse(
-        t.context(), "Mole", json(R"({"ssid": 5, "sync_uuid": "B", "is_deleted": true})"));
-    EXPECT_NE(other, mole);
-    EXPECT_TRUE(other->boolValue("objectDeleted"));
-    EXPECT_EQ(t.context().count(FetchRequest::all("Mole")), 2);
+    const std::pair<const char*, ManagedObject*> cases[] = {
+        {R"({"ssid": 5, "sync_uuid": "B"})", mole},       // the platform id decides
+        {R"({"ssid": 7, "sync_uuid": "L"})", unanswered}, // the local id it was sent with
+        {R"({"ssid": 8, "sync_uuid": "O"})", nullptr},    // that local id has another platform id
+        {R"({"ssid": 10, "sync_uuid": ""})", nullptr},
+    };
+    for (const auto& [record, expected] : cases) {
+        const qint64 before = t.context().count(FetchRequest::all("Mole"));
+        ManagedObject* found = WireMapping::applyResponse(t.context(), "Mole", json(record));
+        ASSERT_NE(found, nullptr) << record;
+        if (expected != nullptr) {
+            EXPECT_EQ(found, expected) << record;
+            EXPECT_EQ(t.context().count(FetchRequest::all("Mole")), before) << record;
+        } else {
+            EXPECT_TRUE(found != mole && found != unanswered && found != another) << record;
+        }
+    }
+    EXPECT_EQ(unanswered->ssid(), 7);
+    EXPECT_EQ(t.context().count(FetchRequest::all("Mole")), 5);
 
     auto* doctor = t.context().insert<Doctor>();
     doctor->setEmail("dr@x.org");
@@ -98,9 +119,34 @@ TEST(WireMapping, PulledRecordsAreFoundByAllTheirIdentificationValues) {
                                                   "total_body": true, "first_name": "Ada"})")),
               doctor);
     EXPECT_TRUE(doctor->totalBodyAvailable());
-    EXPECT_NE(WireMapping::applyResponse(t.context(), "Doctor",
-                                         json(R"({"email": "other@x.org", "ssid": 1, "sync_uuid": "U"})")),
-              doctor);
+    // A new address on the platform is the same account.
+    EXPECT_EQ(
+        WireMapping::applyResponse(t.context(), "Doctor",
+                                   json(R"({"email": "new@x.org", "ssid": 1, "sync_uuid": "U"})")),
+        doctor);
+    EXPECT_EQ(doctor->email(), "new@x.org");
+}
+
+TEST(WireMapping, AnUploadAnswerKeepsWhatWasEditedSinceTheRequestWasBuilt) {
+    TestStore t;
+    auto* patient = Patient::patientWithEmail("p@x.org", "", t.context());
+    patient->setSsid(12);
+    auto* mole = Mole::moleWithBodySite("Left Arm", "as sent", patient, t.context());
+    mole->setUuid("UUID-1");
+    mole->setLocationX(0.25);
+    mole->setLocationY(0.5);
+    const QJsonObject sent = WireMapping::requestJson(*mole);
+    // While the upload travels the doctor moves the mole and deletes it.
+    mole->setLocationX(0.75);
+    mole->setObjectDeleted(true);
+    WireMapping::applyUploadAnswer(
+        *mole, sent, json(R"({"ssid": 42, "sync_uuid": "UUID-1", "tag": "as stored", "x": 0.25,
+                                            "y": 0.5000001, "is_deleted": false})"));
+    EXPECT_EQ(mole->ssid(), 42);         // the platform's own
+    EXPECT_EQ(mole->tag(), "as stored"); // unchanged here: the platform's form
+    EXPECT_DOUBLE_EQ(mole->locationY(), 0.5000001);
+    EXPECT_DOUBLE_EQ(mole->locationX(), 0.75); // edited in flight
+    EXPECT_TRUE(mole->objectDeleted());
 }
 
 TEST(WireMapping, CheckupAnswersAreReplacedByEachPull) {

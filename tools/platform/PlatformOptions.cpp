@@ -10,7 +10,7 @@ QString PlatformOptions::usage() {
     return QStringLiteral(
         "usage: cutivo-platform [--host ADDRESS] [--port N (0 = any free port)] [--data DIR]\n"
         "                       [--demo] [--demo-email EMAIL] [--demo-password PASSWORD]\n"
-        "                       [--test-hooks]\n");
+        "                       [--test-hooks] [--tls-cert CERT.pem --tls-key KEY.pem]\n");
 }
 
 std::optional<PlatformOptions> PlatformOptions::parse(const QStringList& arguments,
@@ -36,12 +36,20 @@ std::optional<PlatformOptions> PlatformOptions::parse(const QStringList& argumen
             options.dataDir = arguments[++i];
         } else if (hasValue && arg == "--demo-email") {
             options.demoEmail = arguments[++i].trimmed();
+        } else if (hasValue && arg == "--tls-cert") {
+            options.tlsCert = arguments[++i];
+        } else if (hasValue && arg == "--tls-key") {
+            options.tlsKey = arguments[++i];
         } else if (hasValue && arg == "--demo-password") {
             options.demoPassword = arguments[++i];
         } else {
             *error = QStringLiteral("unknown or incomplete option: %1").arg(arg);
             return std::nullopt;
         }
+    }
+    if (options.tlsCert.isEmpty() != options.tlsKey.isEmpty()) {
+        *error = QStringLiteral("--tls-cert and --tls-key go together");
+        return std::nullopt;
     }
     if (options.demoEmail.isEmpty() || !options.demoEmail.contains('@')) {
         *error = QStringLiteral("invalid demo e-mail");

@@ -16,6 +16,9 @@ struct PlatformOptions {
     QString demoEmail = QStringLiteral("doctor@demo.cutivo.test");
     QString demoPassword; // empty: a random one, printed at start
     bool testHooks = false;
+    // HTTPS with this certificate chain and private key (PEM files); plain HTTP without them.
+    QString tlsCert;
+    QString tlsKey;
 
     // Reads the arguments (without the program name); on failure *error says why.
     static std::optional<PlatformOptions> parse(const QStringList& arguments, QString* error);

@@ -1,5 +1,6 @@
 #include "PlatformServer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <httplib.h>
@@ -11,6 +12,7 @@
 #include "PracticeEndpoints.h"
 #include "RequestContext.h"
 #include "TotalBodyEndpoints.h"
+#include "WireRecord.h"
 #include "log/Log.h"
 
 namespace cutivo::platform {
@@ -22,13 +24,23 @@ constexpr std::size_t kMaxRequestBytes = 64 * 1024 * 1024;
 std::string pattern(const std::string& path) {
     return "/" + path + "/?";
 }
+
+std::unique_ptr<httplib::Server> makeServer(const std::optional<PlatformServer::Tls>& tls) {
+    if (!tls) {
+        return std::make_unique<httplib::Server>();
+    }
+    const QByteArray certificate = QFile::encodeName(tls->certificateFile);
+    const QByteArray key = QFile::encodeName(tls->keyFile);
+    return std::make_unique<httplib::SSLServer>(certificate.constData(), key.constData());
+}
 } // namespace
 
-PlatformServer::PlatformServer(PlatformStore& store, MediaStore& media, bool testHooks)
+PlatformServer::PlatformServer(PlatformStore& store, MediaStore& media, bool testHooks,
+                               const std::optional<Tls>& tls)
     : store_(store)
     , media_(media)
     , records_(store)
-    , http_(std::make_unique<httplib::Server>()) {
+    , http_(makeServer(tls)) {
     http_->set_payload_max_length(kMaxRequestBytes);
     http_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
         LOG_INFO("{} {} -> {}", request.method, request.path, response.status);
@@ -59,6 +71,10 @@ PlatformServer::PlatformServer(PlatformStore& store, MediaStore& media, bool tes
 }
 
 PlatformServer::~PlatformServer() = default;
+
+bool PlatformServer::isValid() const {
+    return http_->is_valid();
+}
 
 int PlatformServer::bind(const QString& host, int port) {
     const std::string address = host.toStdString();
@@ -101,8 +117,15 @@ void PlatformServer::route(const char* method, const std::string& path, Access a
             }
             doctor = session->doctorSsid;
         }
+        // Taken before the handler reads the store: a client that asks for changes after
+        // this time misses none made while the answer was on its way.
+        const qint64 readAtMs = QDateTime::currentMSecsSinceEpoch();
         RequestContext context(request, doctor);
-        Envelope::write(response, handler(context, response));
+        QJsonObject envelope = handler(context, response);
+        QJsonObject status = envelope.value("response").toObject();
+        status.insert("server_time", WireRecord::isoDate(readAtMs));
+        envelope.insert("response", status);
+        Envelope::write(response, envelope);
     };
     const std::string regex = pattern(path);
     if (std::string(method) == "GET") {

@@ -36,8 +36,18 @@ public:
     };
     using Handler = std::function<QJsonObject(RequestContext&, httplib::Response&)>;
 
-    PlatformServer(PlatformStore& store, MediaStore& media, bool testHooks);
+    // With a certificate chain and key (PEM files) the server speaks HTTPS only.
+    struct Tls {
+        QString certificateFile;
+        QString keyFile;
+    };
+
+    PlatformServer(PlatformStore& store, MediaStore& media, bool testHooks,
+                   const std::optional<Tls>& tls = std::nullopt);
     ~PlatformServer();
+
+    // False when the TLS certificate or key could not be loaded.
+    bool isValid() const;
 
     // Binds the listening socket; the port bound (a free one when port is 0), or -1.
     int bind(const QString& host, int port);

@@ -137,7 +137,7 @@ QString WireRecord::connectionDate(qint64 ms) {
 
 std::optional<qint64> WireRecord::parseQueryDate(const QString& text) {
     static const QRegularExpression pattern(
-        R"(^(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}:\d{2})(?:\.\d+)?\s*(Z|([+\- ])(\d{2}):?(\d{2}))?$)");
+        R"(^(\d{4}-\d{2}-\d{2})[ T](\d{2}:\d{2}:\d{2})(?:\.\d+)?\s*(Z|([+\-])(\d{2}):?(\d{2}))?$)");
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch()) {
         return std::nullopt;

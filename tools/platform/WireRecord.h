@@ -25,8 +25,9 @@ public:
     static QString isoDate(qint64 ms);
     // "2017-03-09 14:05:00+00:00": the "last_modified" of referral connections.
     static QString connectionDate(qint64 ms);
-    // "last_date" and other query dates: "yyyy-MM-dd HH:mm:ss +00:00", ISO 8601, or a zone
-    // whose "+" arrived as a blank. Milliseconds since 1970, none when unreadable.
+    // "last_date" and other query dates, read from standard form decoding: "yyyy-MM-dd
+    // HH:mm:ss +00:00" or ISO 8601. A zone whose "+" arrived as a blank (sent unencoded) is
+    // unreadable. Milliseconds since 1970, none when unreadable.
     static std::optional<qint64> parseQueryDate(const QString& text);
 };
 

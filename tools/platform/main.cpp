@@ -1,6 +1,6 @@
 // cutivo-platform: the reference Cutivo platform for tests and demos.
-// Prints "listening http://HOST:PORT/" and, with --demo, "demo doctor EMAIL PASSWORD" on its
-// first lines, then serves until SIGINT or SIGTERM.
+// Prints "listening http://HOST:PORT/" (https with --tls-cert and --tls-key) and, with --demo,
+// "demo doctor EMAIL PASSWORD" on its first lines, then serves until SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -82,12 +82,20 @@ int main(int argc, char** argv) {
         !DemoPractice(store, media, dataDir).ensure(options->demoEmail, demoPassword, &error)) {
         return fail(error);
     }
-    PlatformServer server(store, media, options->testHooks);
+    std::optional<PlatformServer::Tls> tls;
+    if (!options->tlsCert.isEmpty()) {
+        tls = PlatformServer::Tls{options->tlsCert, options->tlsKey};
+    }
+    PlatformServer server(store, media, options->testHooks, tls);
+    if (!server.isValid()) {
+        return fail(QStringLiteral("cannot use the TLS certificate %1 with the key %2")
+                        .arg(options->tlsCert, options->tlsKey));
+    }
     const int port = server.bind(options->host, options->port);
     if (port <= 0) {
         return fail(QStringLiteral("cannot listen on %1:%2").arg(options->host).arg(options->port));
     }
-    std::printf("listening http://%s:%d/\n", qPrintable(options->host), port);
+    std::printf("listening %s://%s:%d/\n", tls ? "https" : "http", qPrintable(options->host), port);
     if (options->demo) {
         std::printf("demo doctor %s %s\n", qPrintable(options->demoEmail),
                     qPrintable(demoPassword));
