@@ -167,7 +167,7 @@ void InitialDownload::pullPatientData(int index) {
         if (self == nullptr || self->shouldStop_) {
             return;
         }
-        LOG_INFO("DONE: {}", patient->name().toStdString());
+        LOG_INFO("DONE: patient {}", patient->objectId());
         self->select(nullptr);
         self->advanceProgress();
         self->pullPatientData(index + 1);
