@@ -90,7 +90,9 @@ void AppDelegateMac::stopStartup(StartupProblem problem) {
 void AppDelegateMac::start() {
     // One program per store: a second one stops here, before anything reads the file.
     if (!store_->lock()) {
-        stopStartup(StartupProblem::StoreInUse);
+        // Told from the event loop, as every other start-up outcome.
+        QMetaObject::invokeMethod(
+            this, [this] { stopStartup(StartupProblem::StoreInUse); }, Qt::QueuedConnection);
         return;
     }
     // Launch handler.

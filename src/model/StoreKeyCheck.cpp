@@ -44,7 +44,11 @@ StoreKeyCheck::Result StoreKeyCheck::check(PersistentStore& store, const QString
                                   {QString::fromLatin1(kCheckKey)});
     if (stored && !stored->toString().isEmpty()) {
         const QByteArray encrypted = QByteArray::fromBase64(stored->toString().toLatin1());
-        return opens(encrypted, key) ? Result::Matches : Result::Mismatch;
+        if (opens(encrypted, key)) {
+            return Result::Matches;
+        }
+        // Only the check value was written under the old key: nothing is lost with it.
+        return hasEncryptedValues(store) ? Result::Mismatch : Result::NothingEncrypted;
     }
     return checkSamples(store, key);
 }

@@ -3,10 +3,11 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace cutivo {
 
 class DownloadVC;
-class QWidget;
 class Patient;
 
 // Hooks the screens need from the layers above the store beyond the application object's

@@ -115,10 +115,12 @@ TEST(RemoteLogger, SendsOnlyWarningsAndErrorsScrubbed) {
             sent << message;
         }
     }
+    // Errors are written at once, warnings through the queue: their order may differ.
+    sent.sort();
     ASSERT_EQ(sent.size(), 2) << sent.join(" | ").toStdString();
-    EXPECT_EQ(sent[0], "remote-warning for <e-mail> born <date> at "
+    EXPECT_EQ(sent[0], "remote-error born <date>");
+    EXPECT_EQ(sent[1], "remote-warning for <e-mail> born <date> at "
                        "https://h.test/account/patient/search?<query>");
-    EXPECT_EQ(sent[1], "remote-error born <date>");
 }
 
 TEST(LogScrubber, LeavesRecordKindsAndIdsAlone) {

@@ -21,7 +21,7 @@ namespace {
 const QString kService = QString::fromLatin1(AtRestKey::kService);
 const QString kAccount = QString::fromLatin1(AtRestKey::kAccount);
 
-struct Run {
+struct ProgramRun {
     int code = -1;
     QString output;
 };
@@ -44,7 +44,7 @@ protected:
         }
     }
 
-    Run run(QStringList arguments) {
+    ProgramRun run(QStringList arguments) {
         QProcess process;
         process.setProgram(QStringLiteral(CUTIVO_EXE));
         arguments << "--headless" << "--data-dir" << data.path();
@@ -108,7 +108,7 @@ protected:
 // the program says so and changes nothing; the exported key brings every value back.
 TEST_F(StoreKeyRecoveryTest, ALostKeyIsReportedNotReplacedAndTheExportedKeyRestoresTheStore) {
     const QString keyFile = elsewhere.filePath("store.key");
-    Run first = run({"--export-key", keyFile});
+    ProgramRun first = run({"--export-key", keyFile});
     ASSERT_EQ(first.code, 0) << first.output.toStdString();
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(keyFile).constData(), &info), 0);
@@ -127,7 +127,7 @@ TEST_F(StoreKeyRecoveryTest, ALostKeyIsReportedNotReplacedAndTheExportedKeyResto
         }
         const auto before = folderSnapshot();
         for (const char* mode : {"--print-first-screen", "--list-patients"}) {
-            const Run stopped = run({mode});
+            const ProgramRun stopped = run({mode});
             EXPECT_EQ(stopped.code, 3) << stopped.output.toStdString();
             EXPECT_TRUE(stopped.output.contains("key store")) << stopped.output.toStdString();
             EXPECT_TRUE(stopped.output.contains("Import the key")) << stopped.output.toStdString();
@@ -143,10 +143,10 @@ TEST_F(StoreKeyRecoveryTest, ALostKeyIsReportedNotReplacedAndTheExportedKeyResto
         // A file with some other key is refused; the exported one is taken.
         const QString wrongFile = elsewhere.filePath("wrong.key");
         ASSERT_TRUE(AtRestKeyFile::write(wrongFile, "not-the-stores-key"));
-        const Run refused = run({"--import-key", wrongFile});
+        const ProgramRun refused = run({"--import-key", wrongFile});
         EXPECT_NE(refused.code, 0);
         EXPECT_TRUE(refused.output.contains("does not open")) << refused.output.toStdString();
-        const Run imported = run({"--import-key", keyFile});
+        const ProgramRun imported = run({"--import-key", keyFile});
         EXPECT_EQ(imported.code, 0) << imported.output.toStdString();
         expectReadable(ids);
         EXPECT_EQ(run({"--print-first-screen"}).output, "login");
@@ -154,7 +154,7 @@ TEST_F(StoreKeyRecoveryTest, ALostKeyIsReportedNotReplacedAndTheExportedKeyResto
 }
 
 TEST_F(StoreKeyRecoveryTest, ANewStoreGetsAKeyWithoutAWord) {
-    const Run first = run({"--print-first-screen"});
+    const ProgramRun first = run({"--print-first-screen"});
     EXPECT_EQ(first.code, 0);
     EXPECT_EQ(first.output, "login");
     EXPECT_EQ(SecretStore::lookup(kService, kAccount).status, SecretStore::Status::Found);
@@ -163,7 +163,7 @@ TEST_F(StoreKeyRecoveryTest, ANewStoreGetsAKeyWithoutAWord) {
 TEST_F(StoreKeyRecoveryTest, ASecondProgramOnTheStoreSaysItIsInUseAndLeaves) {
     LocalStore holder(data.path(), [] { return std::optional<QString>(QStringLiteral("k")); });
     ASSERT_TRUE(holder.open());
-    const Run second = run({"--print-first-screen"});
+    const ProgramRun second = run({"--print-first-screen"});
     EXPECT_EQ(second.code, 2);
     EXPECT_TRUE(second.output.contains("in use")) << second.output.toStdString();
     EXPECT_TRUE(QFile::exists(storePath()));

@@ -132,6 +132,26 @@ TEST(SaveWithoutKey, AValueUnreadWithoutTheKeyIsNotClearedByAnAbsentOne) {
     EXPECT_TRUE(t.context().save());
 }
 
+// A full disk is told apart from other store errors, and the edits wait for space.
+TEST(SaveOnAFullDisk, FailsAsDiskFullAndKeepsTheEdits) {
+    SwitchableKeyStore t;
+    ASSERT_TRUE(t.context().save());
+    SqliteDatabase& db = t.context().store().database();
+    const auto pages = db.scalar(QStringLiteral("PRAGMA page_count"));
+    ASSERT_TRUE(pages.has_value());
+    // The file may not grow: as a disk with no room left.
+    ASSERT_TRUE(db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages->toLongLong())));
+    auto* patient = Patient::patientWithEmail("p@x.org", "", t.context());
+    patient->setFirstName(QString(200000, QLatin1Char('a')));
+    QString error;
+    EXPECT_FALSE(t.context().save(&error));
+    EXPECT_EQ(t.context().lastSaveFailure(), SaveFailure::DiskFull) << error.toStdString();
+    EXPECT_TRUE(t.context().hasChanges());
+    ASSERT_TRUE(db.execute(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+    EXPECT_TRUE(t.context().save());
+    EXPECT_EQ(t.context().lastSaveFailure(), SaveFailure::None);
+}
+
 TEST(SaveWithoutKey, APictureIsNeverStoredAsAbsent) {
     SwitchableKeyStore t;
     auto* checkup = t.context().insert<Checkup>();

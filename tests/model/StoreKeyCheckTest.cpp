@@ -31,10 +31,15 @@ TEST(StoreKeyCheck, TheStoresOwnKeyMatchesAndAnotherDoesNot) {
     EXPECT_EQ(StoreKeyCheck::check(store, "another key"), Result::Mismatch);
 
     ASSERT_TRUE(StoreKeyCheck::record(store, test::kTestPassword));
-    // With the check value the samples are no longer needed: even a store whose values are gone.
-    ASSERT_TRUE(store.database().execute(QStringLiteral("UPDATE Z_Patient SET healthNo = NULL")));
+    // With the check value the samples are no longer needed: even a store whose values are all
+    // damaged tells its key.
+    ASSERT_TRUE(store.database().execute(QStringLiteral("UPDATE Z_Patient SET healthNo = ?"),
+                                         {QByteArray(82, 'x')}));
     EXPECT_EQ(StoreKeyCheck::check(store, test::kTestPassword), Result::Matches);
     EXPECT_EQ(StoreKeyCheck::check(store, "another key"), Result::Mismatch);
+    // Once no encrypted value is left, the check value alone binds no key.
+    ASSERT_TRUE(store.database().execute(QStringLiteral("UPDATE Z_Patient SET healthNo = NULL")));
+    EXPECT_EQ(StoreKeyCheck::check(store, "another key"), Result::NothingEncrypted);
 }
 
 TEST(StoreKeyCheck, OneDamagedValueDoesNotCondemnTheKey) {

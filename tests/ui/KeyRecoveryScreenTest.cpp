@@ -105,5 +105,19 @@ TEST_F(KeyRecoveryScreenTest, StartingAfreshSetsTheStoreAsideWithoutDeletingIt) 
     EXPECT_EQ(desktop->app().managedObjectContext()->count(FetchRequest::all("Patient")), 0);
 }
 
+TEST_F(KeyRecoveryScreenTest, ASecondWindowOnTheStoreSaysItIsInUse) {
+    LocalStore holder(dir.path(), [] { return std::optional<QString>("the-stores-key"); });
+    ASSERT_TRUE(holder.open());
+    desktop = std::make_unique<DesktopApp>(AppDelegateMac::Options{
+        dir.path(), [] { return std::optional<QString>("the-stores-key"); }});
+    desktop->start();
+    ASSERT_TRUE(waitFor([&] { return desktop->window().storeProblemScreen() != nullptr; }));
+    StoreProblemVC* screen = desktop->window().storeProblemScreen();
+    EXPECT_EQ(screen->problem(), StartupProblem::StoreInUse);
+    EXPECT_TRUE(screen->message().contains("in use")) << screen->message().toStdString();
+    EXPECT_EQ(screen->importButton(), nullptr);
+    saveScreenshot(&desktop->window(), "store-in-use");
+}
+
 } // namespace
 } // namespace cutivo::testing
