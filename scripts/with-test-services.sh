@@ -55,13 +55,15 @@ start_avahi
 
 # The keyring is unlocked and its Secret Service name owned before the command runs; otherwise
 # the bus would start a second daemon that asks for a password. The session bus is started
-# outside the X server, so no keyring prompt can ever open.
+# outside the X server, so no keyring prompt can ever open. CUTIVO_TEST_KEYRING=1 tells the tests
+# that the key store they see is this throwaway one, which they may write and clear.
 inner='echo -n cutivo-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
 for _ in $(seq 1 100); do
   dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.NameHasOwner \
     string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
   sleep 0.1
 done
+export CUTIVO_TEST_KEYRING=1
 exec "$@"'
 if command -v xvfb-run >/dev/null; then
   dbus-run-session -- bash -c "$inner" bash xvfb-run -a -s '-screen 0 1600x1000x24' "$@"

@@ -78,24 +78,24 @@ void generate(const QString& folder) {
     context.save();
 }
 
-LocalStore& openStore() {
-    static std::unique_ptr<LocalStore> store;
-    if (!store) {
-        const QString folder = benchFolder();
-        if (!QFileInfo::exists(QDir(folder).filePath(LocalStore::kFileName))) {
-            generate(folder);
+// The practice's folder, generated on first use. Each round opens it anew (one program holds a
+// store folder at a time, so nothing keeps it open between rounds).
+QString practiceFolder() {
+    static const QString folder = [] {
+        const QString path = benchFolder();
+        if (!QFileInfo::exists(QDir(path).filePath(LocalStore::kFileName))) {
+            generate(path);
         }
-        store = std::make_unique<LocalStore>(folder, kPassword);
-        store->open();
-    }
-    return *store;
+        return path;
+    }();
+    return folder;
 }
 
 void BM_ListDoctorPatients(benchmark::State& state) {
-    LocalStore& shared = openStore();
+    const QString folder = practiceFolder();
     for (auto _ : state) {
         // A new context each time: nothing is cached from the previous round.
-        LocalStore store(shared.folder(), kPassword);
+        LocalStore store(folder, kPassword);
         store.open();
         auto& context = *store.context();
         Doctor* doctor = context.fetchAs<Doctor>(FetchRequest::all("Doctor")).first();
@@ -106,15 +106,16 @@ void BM_ListDoctorPatients(benchmark::State& state) {
         state.counters["patients"] = static_cast<double>(patients.size());
     }
     state.counters["store_MB"] =
-        static_cast<double>(QFileInfo(shared.storePath()).size()) / (1024.0 * 1024.0);
+        static_cast<double>(QFileInfo(QDir(folder).filePath(LocalStore::kFileName)).size()) /
+        (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ListDoctorPatients)->Unit(benchmark::kMillisecond);
 
 void BM_Read100Thumbnails(benchmark::State& state) {
-    LocalStore& shared = openStore();
+    const QString folder = practiceFolder();
     int offset = 0;
     for (auto _ : state) {
-        LocalStore store(shared.folder(), kPassword);
+        LocalStore store(folder, kPassword);
         store.open();
         FetchRequest request{QStringLiteral("Image"), QStringLiteral("id > ?"), {offset}};
         request.limit = 100;

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "app/RemoteLogger.h"
+#include "app/StoreMessages.h"
 #include "app/UtilShared.h"
 #include "app/WakeMonitor.h"
 #include "core/KeychainCredentials.h"
@@ -26,15 +27,28 @@ namespace cutivo {
 AppDelegateMac::AppDelegateMac(ApplicationWindow& window, Options options, QObject* parent)
     : QObject(parent)
     , window_(window)
-    , options_(std::move(options)) {
+    , options_(std::move(options))
+    , keeper_([this]() -> PersistentStore* {
+                  ManagedObjectContext* context = store_ ? store_->context() : nullptr;
+                  return context != nullptr ? &context->store() : nullptr;
+              },
+              options_.atRestPassword) {
     UtilShared::setAppDelegate(this);
     const QString folder = options_.dataDir.isEmpty() ? LocalStore::defaultFolder() : options_.dataDir;
     store_ = std::make_unique<LocalStore>(folder, [this] { return deviceRandomData(); });
     syncTimer_.setInterval(kSyncIntervalMs);
     connect(&syncTimer_, &QTimer::timeout, this, [this] {
-        if (services_.syncEntities) {
-            services_.syncEntities();
+        if (!services_.syncEntities) {
+            return;
         }
+        // Pictures and health numbers read as absent without the key; an upload pass now would
+        // send them empty. The records stay due until the key store is unlocked.
+        ManagedObjectContext* context = store_->context();
+        if (context != nullptr && !context->canEncrypt()) {
+            LOG_WARNING("Upload pass skipped: the key store is locked");
+            return;
+        }
+        services_.syncEntities();
     });
 }
 
@@ -45,23 +59,44 @@ AppDelegateMac::~AppDelegateMac() {
     }
 }
 
-std::optional<QString> AppDelegateMac::deviceRandomData() {
-    if (!deviceRandomData_) {
-        deviceRandomData_ = options_.atRestPassword ? options_.atRestPassword()
-                                                    : AtRestKey::deviceRandomKey();
-    }
-    return deviceRandomData_;
-}
+std::optional<QString> AppDelegateMac::deviceRandomData() { return keeper_.key(); }
 
 ManagedObjectContext* AppDelegateMac::managedObjectContext() {
     if (!storeOpenAttempted_) {
         storeOpenAttempted_ = true;
-        store_->open();
+        if (store_->open()) {
+            connectSaveFailures();
+        }
     }
     return store_->context();
 }
 
+void AppDelegateMac::connectSaveFailures() {
+    connect(store_->context(), &ManagedObjectContext::saveFailed, this,
+            [this](SaveFailure failure, const QString&) {
+                if (failure == SaveFailure::KeyStoreLocked || failure == SaveFailure::DiskFull ||
+                    failure == SaveFailure::StoreBusy) {
+                    window_.showSaveProblem(failure, StoreMessages::saveFailure(failure));
+                }
+            });
+}
+
+void AppDelegateMac::stopStartup(StartupProblem problem) {
+    startupProblem_ = problem;
+    const QString message = StoreMessages::startupProblem(problem, store_->folder());
+    LOG_ERROR("Start-up stopped: {}", message.toStdString());
+    window_.showStartupProblem(problem, message);
+    emit startupStopped(problem, message);
+}
+
 void AppDelegateMac::start() {
+    // One program per store: a second one stops here, before anything reads the file.
+    if (!store_->lock()) {
+        // Told from the event loop, as every other start-up outcome.
+        QMetaObject::invokeMethod(
+            this, [this] { stopStartup(StartupProblem::StoreInUse); }, Qt::QueuedConnection);
+        return;
+    }
     // Launch handler.
     wake_ = std::make_unique<WakeMonitor>();
     connect(wake_.get(), &WakeMonitor::wokeUp, this, &AppDelegateMac::wakeupNotification);
@@ -90,6 +125,28 @@ void AppDelegateMac::start() {
 }
 
 void AppDelegateMac::finishStartup() {
+    ManagedObjectContext* opened = managedObjectContext();
+    if (opened == nullptr && store_->problem() != LocalStore::Problem::NotAStore) {
+        stopStartup(StoreMessages::problemOf(store_->problem()));
+        return;
+    }
+    if (opened != nullptr) {
+        // The key is checked before anything is written: a lost key leaves the store untouched.
+        const AtRestKeyKeeper::State key = keeper_.resolve();
+        if (key == AtRestKeyKeeper::State::Missing || key == AtRestKeyKeeper::State::Different) {
+            stopStartup(key == AtRestKeyKeeper::State::Missing ? StartupProblem::KeyMissing
+                                                               : StartupProblem::KeyDifferent);
+            return;
+        }
+        window_.setKeyStoreNotice(key == AtRestKeyKeeper::State::Locked
+                                      ? StoreMessages::keyStoreLockedNotice()
+                                      : QString());
+    }
+    continueStartup();
+}
+
+void AppDelegateMac::continueStartup() {
+    startupProblem_.reset();
     QElapsedTimer elapsed;
     elapsed.start();
     launchSetup();
@@ -187,7 +244,9 @@ Doctor* AppDelegateMac::currentDoctor(bool fetchWhenMissing) {
 void AppDelegateMac::setCurrentDoctor(Doctor* doctor) {
     doctor_ = doctor;
     if (remoteLogger_) {
-        remoteLogger_->setUser(doctor != nullptr ? doctor->email() : QString());
+        remoteLogger_->setUser(doctor != nullptr
+                                   ? QStringLiteral("doctor %1").arg(doctor->ssid())
+                                   : QString());
     }
     emit doctorChanged();
 }
@@ -289,6 +348,54 @@ bool AppDelegateMac::applicationShouldTerminate() {
         return true;
     }
     return window_.confirmQuitAfterFailedSave(error);
+}
+
+bool AppDelegateMac::importAtRestKey(const QString& path, QString* error) {
+    if (managedObjectContext() == nullptr) {
+        if (error != nullptr) {
+            *error = QStringLiteral("the store is not open");
+        }
+        return false;
+    }
+    const bool wasStopped = startupProblem_.has_value() && isKeyProblem(*startupProblem_);
+    if (keeper_.importFrom(path, error) != AtRestKeyKeeper::ImportResult::Imported) {
+        return false;
+    }
+    if (wasStopped) {
+        continueStartup();
+    }
+    return true;
+}
+
+bool AppDelegateMac::exportAtRestKey(const QString& path, QString* error) {
+    if (managedObjectContext() == nullptr) {
+        if (error != nullptr) {
+            *error = QStringLiteral("the store is not open");
+        }
+        return false;
+    }
+    return keeper_.exportTo(path, error);
+}
+
+bool AppDelegateMac::startAfresh(QString* error) {
+    if (started_) {
+        if (error != nullptr) {
+            *error = QStringLiteral("the store is in use");
+        }
+        return false;
+    }
+    store_->close();
+    if (store_->setStoreAside(QStringLiteral("set-aside")).isEmpty() ||
+        !store_->open()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("the store could not be set aside");
+        }
+        return false;
+    }
+    connectSaveFailures();
+    keeper_.reset();
+    finishStartup();
+    return true;
 }
 
 void AppDelegateMac::handleNotification(const QVariantMap& userInfo) {

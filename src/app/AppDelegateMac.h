@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "app/AppServices.h"
+#include "app/AtRestKeyKeeper.h"
+#include "app/StartupProblem.h"
 #include "app/ApplicationWindow.h"
 #include "app/FirstScreen.h"
 #include "model/LocalStore.h"
@@ -48,7 +50,17 @@ public:
     ManagedObjectContext* managedObjectContext();
     const LocalStore* localStore() const { return store_.get(); }
     std::optional<QString> deviceRandomData();
+    AtRestKeyKeeper& atRestKey() { return keeper_; }
     bool saveAction();
+
+    // Recovery of a store whose key the key store lost (offered by the window and the headless
+    // program). Each continues the start-up when it succeeds.
+    bool importAtRestKey(const QString& path, QString* error = nullptr);
+    bool exportAtRestKey(const QString& path, QString* error = nullptr);
+    // Moves the store aside (nothing deleted) and starts with an empty one.
+    bool startAfresh(QString* error = nullptr);
+    // Why start-up stopped, when it did.
+    std::optional<StartupProblem> startupProblem() const { return startupProblem_; }
 
     // The signed-in doctor; when its record is not stored, the platform fetch is started
     // (unless `fetchWhenMissing` is false) and none is returned for now.
@@ -78,10 +90,15 @@ public:
 
 signals:
     void firstScreenShown(cutivo::FirstScreen screen);
+    // Start-up stopped before the first screen; the window was told why.
+    void startupStopped(cutivo::StartupProblem problem, const QString& message);
     void doctorChanged();
 
 private:
     void finishStartup();
+    void continueStartup();
+    void stopStartup(StartupProblem problem);
+    void connectSaveFailures();
     void setupRemoteLogging();
     bool isLoggedIn() const;
 
@@ -92,7 +109,8 @@ private:
     bool storeOpenAttempted_ = false;
     Doctor* doctor_ = nullptr;
     Patient* patient_ = nullptr;
-    std::optional<QString> deviceRandomData_;
+    AtRestKeyKeeper keeper_;
+    std::optional<StartupProblem> startupProblem_;
     bool isAuthenticating_ = false;
     bool hasFinishedLaunching_ = false;
     bool started_ = false;

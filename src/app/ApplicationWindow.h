@@ -4,6 +4,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "app/StartupProblem.h"
+#include "model/store/SaveFailure.h"
+
 namespace cutivo {
 
 class Mole;
@@ -33,6 +36,14 @@ public:
 
     // A failed save while quitting: true when the user chooses "Quit anyway".
     virtual bool confirmQuitAfterFailedSave(const QString& error) = 0;
+
+    // Start-up stopped: the store is in use, full, or its key is lost. Key problems offer the
+    // application object's recovery (import the key, or start afresh).
+    virtual void showStartupProblem(StartupProblem /*problem*/, const QString& /*message*/) {}
+    // A word on the login screen (the key store is locked); empty clears it.
+    virtual void setKeyStoreNotice(const QString& /*text*/) {}
+    // A save failed for a reason the doctor can act on (key store locked, disk full).
+    virtual void showSaveProblem(SaveFailure /*failure*/, const QString& /*message*/) {}
 };
 
 } // namespace cutivo

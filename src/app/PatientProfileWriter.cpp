@@ -22,15 +22,25 @@ PatientProfileWriter::Uploads PatientProfileWriter::defaultUploads() {
 }
 
 Patient* PatientProfileWriter::save(Patient* patient, const Patient::Profile& profile,
-                                    Doctor* doctor, bool invitePatient) {
+                                    Doctor* doctor, bool invitePatient, SaveFailure* failure) {
     if (patient == nullptr) {
         patient = newPatient(profile.email, doctor);
         patient->sendInviteEmail = invitePatient;
     }
     patient->updateWithFirstName(profile);
-    saveStore();
+    const bool saved = saveStore();
+    if (failure != nullptr) {
+        *failure = saved ? SaveFailure::None : context_.lastSaveFailure();
+    }
+    if (!saved) {
+        LOG_WARNING("Patient {} not saved; its upload waits for a successful save",
+                    patient->objectId());
+        return patient;
+    }
     preferences_.setReloadPatientList(true);
-    if (uploads_.uploadNow) {
+    // Without the key the health number reads as absent: an upload now would blank it on the
+    // platform. The record stays due for the pass after the key store is unlocked.
+    if (uploads_.uploadNow && context_.canEncrypt()) {
         uploads_.uploadNow(patient);
     }
     if (uploads_.syncPhone) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "model/entities/Patient.h"
+#include "model/store/SaveFailure.h"
 
 namespace cutivo {
 
@@ -27,9 +28,10 @@ public:
     // Writes the profile into the patient, or into a new patient owned by the doctor when none
     // is given; saves, asks the patient list to reload and starts the uploads. A new patient's
     // upload asks the platform to invite the patient when `invitePatient` is set. Returns the
-    // patient written.
+    // patient written. When the save fails (`failure` says why) nothing is uploaded: the edits
+    // stay pending in the store's context and nothing partial reaches the platform.
     Patient* save(Patient* patient, const Patient::Profile& profile, Doctor* doctor,
-                  bool invitePatient = false);
+                  bool invitePatient = false, SaveFailure* failure = nullptr);
     // Marks the patient deleted and due for upload and phone sync; saves.
     bool remove(Patient* patient);
 

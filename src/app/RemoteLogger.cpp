@@ -7,6 +7,7 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include "log/Log.h"
+#include "log/LogScrubber.h"
 
 namespace cutivo {
 
@@ -20,7 +21,8 @@ public:
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
-        if (owner_ == nullptr) {
+        // Only warnings and errors leave the machine.
+        if (owner_ == nullptr || msg.level < spdlog::level::warn) {
             return;
         }
         const QString message = QString::fromUtf8(msg.payload.data(), static_cast<qsizetype>(msg.payload.size()));
@@ -57,9 +59,9 @@ RemoteLogger::~RemoteLogger() {
     sink_->detach();
 }
 
-void RemoteLogger::setUser(const QString& email) {
+void RemoteLogger::setUser(const QString& user) {
     std::lock_guard lock(mutex_);
-    user_ = email;
+    user_ = user;
 }
 
 size_t RemoteLogger::queued() const {
@@ -69,7 +71,8 @@ size_t RemoteLogger::queued() const {
 
 QJsonObject RemoteLogger::record(const QString& message, const QString& file,
                                  const QString& function, int line, const QString& user) {
-    return QJsonObject{{QStringLiteral("message"), message},
+    const std::string scrubbed = LogScrubber::scrub(message.toStdString());
+    return QJsonObject{{QStringLiteral("message"), QString::fromStdString(scrubbed)},
                        {QStringLiteral("Device"), QSysInfo::machineHostName()},
                        {QStringLiteral("file"), QFileInfo(file).fileName()},
                        {QStringLiteral("Method"), function},

@@ -16,9 +16,11 @@ class sink;
 
 namespace cutivo {
 
-// Sends every log line as a "RemoteLogger" record to the push/backend service, through a
-// bounded queue that is saved eventually: a failed send is retried later, and when the queue is
-// full the oldest records give way. Nothing leaves the machine unless the service is configured.
+// Sends warning and error log lines as "RemoteLogger" records to the push/backend service,
+// scrubbed like the local log (no e-mails, dates or query strings), through a bounded queue that
+// is saved eventually: a failed send is retried later, and when the queue is full the oldest
+// records give way. Nothing leaves the machine unless the service is configured. The user is
+// named by the doctor's platform id, never by e-mail.
 class RemoteLogger : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +33,7 @@ public:
     explicit RemoteLogger(AppSettings::RemoteLog config, QObject* parent = nullptr);
     ~RemoteLogger() override;
 
-    void setUser(const QString& email);
+    void setUser(const QString& user);
     size_t queued() const;
     // Builds the record of one log line (the fields the service stores).
     static QJsonObject record(const QString& message, const QString& file, const QString& function,

@@ -38,7 +38,7 @@ void LinkMessageDispatcher::handle(bool success, const QVariant& decoded) {
                  QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
         LOG_INFO(
             "{} {}", "handle",
-            SocketUtilHelper::describe(SocketUtilHelper::strippedForLog(message)).toStdString());
+            SocketUtilHelper::summaryForLog(message).toStdString());
     }
     answerPreGateQueries(type, message);
     if (!passesVersionGate(type, message) || !passesDoctorGate(type, message)) {

@@ -125,7 +125,7 @@ QVariantMap LinkObjectImporter::importObject(const QVariantMap& message) {
     if (!data.contains(kSsid) || !data.contains(kUuid)) {
         LOG_ERROR(
             "What the heck is this? {}",
-            SocketUtilHelper::describe(SocketUtilHelper::strippedForLog(message)).toStdString());
+            SocketUtilHelper::summaryForLog(message).toStdString());
         return respond(true, QString());
     }
     SyncEntity* record = storeRecord(className, SocketUtilHelper::handleImageValues(data));

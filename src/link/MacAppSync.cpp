@@ -160,7 +160,7 @@ FetchRequest MacAppSync::addAnyDirectSendPredicate(FetchRequest request, const Q
 }
 
 void MacAppSync::handleResponse(const QVariantMap& message) {
-    LOG_INFO("{}\t{}", "handleResponse", SocketUtilHelper::describe(message).toStdString());
+    LOG_INFO("{}\t{}", "handleResponse", SocketUtilHelper::summaryForLog(message).toStdString());
     const LinkSession& session = ServerSocketUtil::session();
     if (!session.isActive()) {
         return;
@@ -171,8 +171,8 @@ void MacAppSync::handleResponse(const QVariantMap& message) {
     const bool success = message.value(QStringLiteral("success")).toBool();
     ManagedObject* record = LinkRecordLookup::find(*session.context, className, ssid, uuid);
     if (record == nullptr) {
-        LOG_WARNING("UH OH, in response and didn't find any object {}",
-                    message.value(QStringLiteral("reason")).toString().toStdString());
+        LOG_WARNING("UH OH, in response and didn't find any object {} {}",
+                    className.toStdString(), ssid.toLongLong());
     } else {
         record->setPrimitiveValue(kOfflineSynced, success ? 1 : 0);
         LOG_INFO("{}", success ? "========  SUccessful sync" : "========== Unsuccessful sync");

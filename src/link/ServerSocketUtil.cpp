@@ -201,7 +201,7 @@ void ServerSocketUtil::writeDictionary(const QVariantMap& message) {
     }
     envelope.insert(QStringLiteral("app_version"), qint64(CUTIVO_BUILD_NUMBER));
     LOG_INFO("{}\t{}", "writeDictionary",
-             SocketUtilHelper::describe(SocketUtilHelper::strippedForLog(envelope)).toStdString());
+             SocketUtilHelper::summaryForLog(envelope).toStdString());
     writeFrame(envelope);
 }
 

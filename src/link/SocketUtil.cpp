@@ -90,8 +90,7 @@ void SocketUtil::handleEvent(QTcpSocket*, const SocketFrameReader::Event& event)
         return;
     }
     if (event.type == SocketFrameReader::Text) {
-        LOG_INFO("BonjourServer:Response received: {}",
-                 QString::fromUtf8(event.bytes).toStdString());
+        LOG_INFO("BonjourServer:Response received: {} bytes of text", event.bytes.size());
         return;
     }
     const auto decoded = KeyedUnarchiver::unarchive(event.bytes, messageLimits());

@@ -247,4 +247,26 @@ QVariantMap SocketUtilHelper::withoutNulls(const QVariantMap& message) {
     return kept;
 }
 
+QString SocketUtilHelper::summaryForLog(const QVariantMap& message) {
+    static const QStringList shown{
+        QStringLiteral("type"),        QStringLiteral("class"),      QStringLiteral("object_ssid"),
+        QStringLiteral("object_uuid"), QStringLiteral("success"),    QStringLiteral("doctor_ssid"),
+        QStringLiteral("app_version"), QStringLiteral("ssid"),       QStringLiteral("uuid")};
+    QStringList parts;
+    QStringList others;
+    for (auto it = message.cbegin(); it != message.cend(); ++it) {
+        if (shown.contains(it.key())) {
+            parts << it.key() + QLatin1Char('=') + it.value().toString().left(64);
+        } else if (it.value().typeId() == QMetaType::QVariantList) {
+            parts << QStringLiteral("%1=[%2 items]").arg(it.key()).arg(it.value().toList().size());
+        } else {
+            others << it.key();
+        }
+    }
+    if (!others.isEmpty()) {
+        parts << QStringLiteral("keys=") + others.join(QLatin1Char(','));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace cutivo

@@ -33,6 +33,9 @@ public:
 
     // The message without its bulky and secret values, for log lines.
     static QVariantMap strippedForLog(const QVariantMap& message);
+    // What a log line may say about a message: its type, class and record ids, the number of
+    // records it carries and the names (not values) of its other keys.
+    static QString summaryForLog(const QVariantMap& message);
     // Compact one-line text of a value for log lines.
     static QString describe(const QVariant& value);
     static QString describe(const QVariantMap& message) { return describe(QVariant(message)); }

@@ -1,9 +1,12 @@
 #include "Log.h"
 
+#include "LogScrubber.h"
+
 #include <chrono>
 #include <thread>
 
 #include <spdlog/async.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
@@ -11,6 +14,30 @@ namespace cutivo {
 namespace {
 
 constexpr const char* kPattern = "%Y-%m-%d %H:%M:%S.%e %^%l%$ [%s:%# %!] %v";
+
+// Writes to the console what the inner sink would, with each line's text scrubbed first.
+class ScrubbingSink : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit ScrubbingSink(std::shared_ptr<spdlog::sinks::sink> inner)
+        : inner_(std::move(inner)) {}
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        const std::string scrubbed =
+            LogScrubber::scrub(std::string_view(msg.payload.data(), msg.payload.size()));
+        spdlog::details::log_msg copy = msg;
+        copy.payload = spdlog::string_view_t(scrubbed.data(), scrubbed.size());
+        inner_->log(copy);
+    }
+    void flush_() override { inner_->flush(); }
+    void set_pattern_(const std::string& pattern) override { inner_->set_pattern(pattern); }
+    void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override {
+        inner_->set_formatter(std::move(formatter));
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::sink> inner_;
+};
 
 struct Loggers {
     std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks;
@@ -22,7 +49,8 @@ Loggers& loggers() {
     static Loggers instance = [] {
         Loggers l;
         l.sinks = std::make_shared<spdlog::sinks::dist_sink_mt>();
-        l.sinks->add_sink(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+        l.sinks->add_sink(std::make_shared<ScrubbingSink>(
+            std::make_shared<spdlog::sinks::stderr_color_sink_mt>()));
         l.sinks->set_pattern(kPattern);
         l.sync = std::make_shared<spdlog::logger>("cutivo-sync", l.sinks);
         spdlog::init_thread_pool(8192, 1);

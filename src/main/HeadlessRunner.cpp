@@ -12,6 +12,7 @@
 #include "model/entities/Doctor.h"
 #include "model/entities/Patient.h"
 #include "model/entities/Permission.h"
+#include "security/SecretStore.h"
 
 namespace cutivo {
 
@@ -20,6 +21,40 @@ HeadlessRunner::HeadlessRunner(Mode mode, AppDelegateMac::Options options, QText
     , out_(out)
     , app_(window_, std::move(options)) {
     connect(&app_, &AppDelegateMac::firstScreenShown, this, &HeadlessRunner::afterFirstScreen);
+    connect(&app_, &AppDelegateMac::startupStopped, this, &HeadlessRunner::afterStartupStopped);
+}
+
+// Start-up stopped: the import mode may mend a lost key; everything else says why and exits.
+void HeadlessRunner::afterStartupStopped(StartupProblem problem, const QString& message) {
+    if (mode_ == Mode::ImportKey && isKeyProblem(problem)) {
+        importKey();
+        return;
+    }
+    out_ << "cutivo: " << message << Qt::endl;
+    QCoreApplication::exit(isKeyProblem(problem) ? 3 : 2);
+}
+
+void HeadlessRunner::importKey() {
+    importStarted_ = true;
+    QString error;
+    if (app_.importAtRestKey(keyFile_, &error)) {
+        out_ << "key imported: the store opens with it" << Qt::endl;
+        QCoreApplication::exit(0);
+    } else {
+        out_ << "key import failed: " << error << Qt::endl;
+        QCoreApplication::exit(1);
+    }
+}
+
+void HeadlessRunner::exportKey() {
+    QString error;
+    if (app_.exportAtRestKey(keyFile_, &error)) {
+        out_ << "key exported to " << keyFile_ << Qt::endl;
+        QCoreApplication::exit(0);
+    } else {
+        out_ << "key export failed: " << error << Qt::endl;
+        QCoreApplication::exit(1);
+    }
 }
 
 HeadlessRunner::~HeadlessRunner() = default;
@@ -46,6 +81,15 @@ void HeadlessRunner::afterFirstScreen(FirstScreen screen) {
     case Mode::SyncOnce:
         syncOnce();
         break;
+    case Mode::ImportKey:
+        // Reached only when the key was not lost: the import still must open the store.
+        if (!importStarted_) {
+            importKey();
+        }
+        break;
+    case Mode::ExportKey:
+        exportKey();
+        break;
     }
 }
 
@@ -56,6 +100,13 @@ void HeadlessRunner::setLogin(const QString& email, const QString& password) {
 
 // As the login screen: the platform with trimmed values, else the offline login as typed.
 void HeadlessRunner::login() {
+    if (!SecretStore::isAvailable()) {
+        out_ << "login failed: the system key store is locked or not running; unlock the login "
+                "keyring and try again"
+             << Qt::endl;
+        QCoreApplication::exit(1);
+        return;
+    }
     if (!app_.services().authenticate) {
         QCoreApplication::exit(1);
         return;

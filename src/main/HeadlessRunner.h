@@ -17,17 +17,22 @@ class InitialDownload;
 class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Run, PrintFirstScreen, ListPatients, Login, SyncOnce };
+    enum class Mode { Run, PrintFirstScreen, ListPatients, Login, SyncOnce, ImportKey, ExportKey };
 
     HeadlessRunner(Mode mode, AppDelegateMac::Options options, QTextStream& out);
     ~HeadlessRunner() override;
     void start();
     // Credentials for the login mode.
     void setLogin(const QString& email, const QString& password);
+    // The key file of the import and export modes.
+    void setKeyFile(const QString& path) { keyFile_ = path; }
     AppDelegateMac& app() { return app_; }
 
 private:
     void afterFirstScreen(FirstScreen screen);
+    void afterStartupStopped(StartupProblem problem, const QString& message);
+    void importKey();
+    void exportKey();
     void listPatients();
     void login();
     void syncOnce();
@@ -41,6 +46,8 @@ private:
 
     static constexpr int kMaxPasses = 8;
 
+    QString keyFile_;
+    bool importStarted_ = false;
     QString email_;
     QString password_;
     int uploads_ = 0;

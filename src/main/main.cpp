@@ -36,9 +36,11 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool h
 }
 
 int runHeadless(QCoreApplication& app, cutivo::HeadlessRunner::Mode mode,
-                cutivo::AppDelegateMac::Options options, const QString& loginEmail) {
+                cutivo::AppDelegateMac::Options options, const QString& loginEmail,
+                const QString& keyFile) {
     QTextStream out(stdout);
     cutivo::HeadlessRunner runner(mode, std::move(options), out);
+    runner.setKeyFile(keyFile);
     if (mode == cutivo::HeadlessRunner::Mode::Login) {
         // The password comes on standard input, never on the command line.
         QTextStream in(stdin);
@@ -93,8 +95,16 @@ int main(int argc, char** argv) {
         QStringLiteral("ca-file"),
         QStringLiteral("Also trust the certificate authorities in this PEM file for the platform."),
         QStringLiteral("FILE"));
+    const QCommandLineOption exportKey(
+        QStringLiteral("export-key"),
+        QStringLiteral("Write the store's key to FILE (owner-only; keep it offline), and exit."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption importKey(
+        QStringLiteral("import-key"),
+        QStringLiteral("Put the key in FILE into the key store if it opens the store, and exit."),
+        QStringLiteral("FILE"));
     parser.addOptions({headless, dataDir, baseUrl, printFirstScreen, listPatients, login,
-                       passwordStdin, syncOnce, caFile});
+                       passwordStdin, syncOnce, caFile, exportKey, importKey});
     parser.process(*app);
 
     if (parser.isSet(baseUrl)) {
@@ -117,8 +127,14 @@ int main(int argc, char** argv) {
             mode = Mode::Login;
         } else if (parser.isSet(syncOnce)) {
             mode = Mode::SyncOnce;
+        } else if (parser.isSet(exportKey)) {
+            mode = Mode::ExportKey;
+        } else if (parser.isSet(importKey)) {
+            mode = Mode::ImportKey;
         }
-        code = runHeadless(*app, mode, {parser.value(dataDir), {}}, parser.value(login));
+        const QString keyFile =
+            parser.isSet(exportKey) ? parser.value(exportKey) : parser.value(importKey);
+        code = runHeadless(*app, mode, {parser.value(dataDir), {}}, parser.value(login), keyFile);
     } else {
         code = runWindow(*app, {parser.value(dataDir), {}});
     }

@@ -12,11 +12,12 @@ namespace {
 constexpr int kKeyBytes = 32;
 }
 
-std::optional<QString> AtRestKey::deviceRandomKey() {
-    return deviceRandomKey(QString::fromLatin1(kService), QString::fromLatin1(kAccount));
+std::optional<QString> AtRestKey::deviceRandomKey(bool mayCreate) {
+    return deviceRandomKey(QString::fromLatin1(kService), QString::fromLatin1(kAccount), mayCreate);
 }
 
-std::optional<QString> AtRestKey::deviceRandomKey(const QString& service, const QString& account) {
+std::optional<QString> AtRestKey::deviceRandomKey(const QString& service, const QString& account,
+                                                  bool mayCreate) {
     const SecretStore::Lookup stored = SecretStore::lookup(service, account);
     if (stored.status == SecretStore::Status::Unavailable) {
         // A key store that cannot be read may still hold the key: a new one would make
@@ -26,6 +27,12 @@ std::optional<QString> AtRestKey::deviceRandomKey(const QString& service, const 
     }
     if (stored.status == SecretStore::Status::Found && !stored.secret.isEmpty())
         return stored.secret;
+    if (!mayCreate) {
+        // Values already stored were encrypted under a key this item no longer holds: a new
+        // key would leave them unreadable and write new ones under a second key.
+        LOG_ERROR("MyError: deviceRandomKey is missing from the key store");
+        return std::nullopt;
+    }
 
     LOG_WARNING("MyWarning: deviceRandomKey is being generated");
     auto key = generateDeviceRandomKey();
@@ -38,6 +45,25 @@ std::optional<QString> AtRestKey::deviceRandomKey(const QString& service, const 
         return std::nullopt;
     }
     return key;
+}
+
+bool AtRestKey::replaceKey(const QString& service, const QString& account, const QString& key) {
+    if (!isAcceptableKey(key)) {
+        return false;
+    }
+    return SecretStore::store(service, account, key);
+}
+
+bool AtRestKey::isAcceptableKey(const QString& key) {
+    if (key.isEmpty() || key.size() > kMaxKeyLength) {
+        return false;
+    }
+    for (const QChar c : key) {
+        if (!c.isPrint() || c.isSpace()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<QString> AtRestKey::generateDeviceRandomKey() {

@@ -150,6 +150,22 @@ SecretStore::Lookup SecretStore::lookup(const QString& service, const QString& a
     return {Status::Found, *secret};
 }
 
+bool SecretStore::isAvailable() {
+    const ServicePtr secretService = connectToService("probe");
+    if (!secretService) {
+        return false;
+    }
+    GError* rawError = nullptr;
+    std::unique_ptr<SecretCollection, GObjectUnref> collection(secret_collection_for_alias_sync(
+        secretService.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr,
+        &rawError));
+    ErrorPtr error(rawError);
+    if (!collection || error) {
+        return false;
+    }
+    return !secret_collection_get_locked(collection.get());
+}
+
 bool SecretStore::store(const QString& service, const QString& account, const QString& secret) {
     const ServicePtr secretService = connectToService("store");
     if (!secretService)

@@ -29,6 +29,8 @@ public:
     };
 
     static Lookup lookup(const QString& service, const QString& account);
+    // Whether the key store answers and its default collection is unlocked.
+    static bool isAvailable();
     // Creates or replaces the item; false when the key store refused or is unreachable.
     static bool store(const QString& service, const QString& account, const QString& secret);
     // True when no such item remains (removed now, or there was none).

@@ -65,7 +65,7 @@ void markDue(ManagedObject& object, const ChangeMap& changes) {
     if (auto* mole = dynamic_cast<Mole*>(&object); mole != nullptr && mole->patient() != nullptr) {
         mole->setPrimitiveValue(QStringLiteral("bodySiteThumbnail"), QVariant());
         mole->setPrimitiveValue(QStringLiteral("bodySiteImage"), QVariant());
-        LOG_INFO("in Update: Delete mole body crops for patient {}", mole->patient()->firstName().toStdString());
+        LOG_INFO("in Update: Delete mole body crops for patient {}", mole->patient()->objectId());
     }
     object.setPrimitiveValue(kSynced, 0);
     object.setPrimitiveValue(QStringLiteral("offlineSynced"), 0);

@@ -275,7 +275,7 @@ void InitialDownload::pullPatientData(int index) {
                                                if (!ok) {
                                                    self->failedPatients_.insert(patient);
                                                }
-                                               LOG_INFO("DONE: {}", patient->name().toStdString());
+                                               LOG_INFO("DONE: patient {}", patient->objectId());
                                                self->select(nullptr);
                                                self->advanceProgress();
                                                self->pullPatientData(index + 1);

@@ -204,11 +204,8 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
         return;
     }
     QUrl url = baseUrl_.resolved(QUrl(call.path));
-    QStringList logged;
-    for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
-        logged << it.key() + QStringLiteral(" = ") +
-                      (call.secretParams.contains(it.key()) ? QStringLiteral("***") : paramText(it.value()));
-    }
+    // Parameter names only: values carry e-mails and search words.
+    const QStringList logged = call.params.keys();
     LOG_DEBUG("params = {{ {} }}", logged.join(QStringLiteral(", ")).toStdString());
 
     QNetworkReply* reply = nullptr;
@@ -279,7 +276,7 @@ void PlatformClient::finish(QNetworkReply* reply, const PlatformCall& call,
     }
     answer.json = document.object();
     answer.response = ServerResponse::fromAnswer(answer.json);
-    LOG_DEBUG("in {} response: {}", call.path.toStdString(), data.left(4096).toStdString());
+    LOG_DEBUG("in {} response: {} bytes", call.path.toStdString(), data.size());
     convert(call, answer);
     if (answer.mapped) {
         NotificationCenter::defaultCenter().enqueue(QString::fromLatin1(notification::kCsrf),

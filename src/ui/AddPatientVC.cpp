@@ -398,8 +398,18 @@ void AddPatientVC::saveAction() {
     busy_->startAnimation();
     PatientProfileWriter writer(*context, DataStorage::shared());
     Patient* editing = mode_ == Mode::EditPatient ? app_.currentPatient() : nullptr;
+    SaveFailure failure = SaveFailure::None;
     patientToGoTo_ = writer.save(editing, PatientProfileForm::profileFrom(fields()),
-                                 app_.currentDoctor(false), invitation_->selectedIndex() == 1);
+                                 app_.currentDoctor(false), invitation_->selectedIndex() == 1,
+                                 &failure);
+    if (failure != SaveFailure::None) {
+        // The form stays with what was typed; the window says why nothing was saved.
+        busy_->stopAnimation();
+        busy_->hide();
+        save_->show();
+        delete_->setVisible(mode_ == Mode::EditPatient);
+        return;
+    }
     QTimer::singleShot(kOpenMoleboxDelayMs, this, [this] {
         ScreenNavigator& navigator = navigator_;
         Patient* patient = patientToGoTo_;

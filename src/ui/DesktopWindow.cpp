@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "ui/LoginVC.h"
 #include "ui/MacSetupCoreDataVC.h"
 #include "ui/MainVC.h"
+#include "ui/StoreProblemVC.h"
 #include "ui/UiServices.h"
 
 namespace cutivo {
@@ -52,6 +54,7 @@ void DesktopWindow::showLoginView() {
     auto* login = new LoginVC(LoginController(LoginController::forApplication(*app_)));
     connect(login, &LoginVC::showMainRequested, this, [this] { app_->showLoggedInView(); });
     connect(login, &LoginVC::showDownloadRequested, this, [this] { app_->showDownloadView(); });
+    login->setNotice(keyStoreNotice_);
     setContent(login);
     applyWindowSize(kLoginSize);
     login->emailField()->setFocus();
@@ -126,6 +129,71 @@ bool DesktopWindow::confirmQuitAfterFailedSave(const QString& error) {
     return alert.clickedButton() == quitAnyway;
 }
 
+void DesktopWindow::showStartupProblem(StartupProblem problem, const QString& message) {
+    auto* screen = new StoreProblemVC(problem, message);
+    connect(screen, &StoreProblemVC::quitRequested, this, &QWidget::close);
+    connect(screen, &StoreProblemVC::importRequested, this,
+            &DesktopWindow::importKeyFromProblemScreen);
+    connect(screen, &StoreProblemVC::startAfreshRequested, this,
+            &DesktopWindow::startAfreshFromProblemScreen);
+    setContent(screen);
+    applyWindowSize(kLoginSize);
+}
+
+void DesktopWindow::importKeyFromProblemScreen() {
+    const QString path = chooseKeyFile_ ? chooseKeyFile_(this)
+                                        : QFileDialog::getOpenFileName(
+                                              this, tr("Import the store key"), QString(),
+                                              tr("Key files (*.key);;All files (*)"));
+    if (path.isEmpty() || app_ == nullptr) {
+        return;
+    }
+    QString error;
+    if (!app_->importAtRestKey(path, &error)) {
+        QMessageBox::warning(this, tr("Key not imported"),
+                             tr("The key was not imported: %1.").arg(error));
+    }
+}
+
+void DesktopWindow::startAfreshFromProblemScreen() {
+    if (app_ == nullptr) {
+        return;
+    }
+    const auto answer = QMessageBox::question(
+        this, tr("Start afresh"),
+        tr("The store is moved aside in its folder (nothing is deleted) and Cutivo starts with an "
+           "empty store; your records are downloaded again from the platform after login. "
+           "Pictures and health numbers that never reached the platform stay unreadable until "
+           "the old key is imported into the set-aside store. Continue?"));
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    QString error;
+    if (!app_->startAfresh(&error)) {
+        QMessageBox::warning(this, tr("Not started afresh"), error);
+    }
+}
+
+void DesktopWindow::setKeyStoreNotice(const QString& text) {
+    keyStoreNotice_ = text;
+    if (LoginVC* login = loginScreen()) {
+        login->setNotice(text);
+    }
+}
+
+// One alert at a time: repeated failed saves while it shows add nothing.
+void DesktopWindow::showSaveProblem(SaveFailure failure, const QString& message) {
+    LOG_WARNING("Save failed ({}); the doctor is told", static_cast<int>(failure));
+    if (saveAlert_ != nullptr) {
+        return;
+    }
+    saveAlert_ = new QMessageBox(QMessageBox::Warning, tr("Not saved"), message, QMessageBox::Ok,
+                                 this);
+    saveAlert_->setObjectName(QStringLiteral("saveProblemAlert"));
+    saveAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    saveAlert_->open();
+}
+
 void DesktopWindow::closeEvent(QCloseEvent* event) {
     if (app_ != nullptr && !app_->applicationShouldTerminate()) {
         event->ignore();
@@ -145,6 +213,9 @@ DownloadVC* DesktopWindow::downloadScreen() const {
 }
 MainVC* DesktopWindow::mainScreen() const {
     return qobject_cast<MainVC*>(centralWidget());
+}
+StoreProblemVC* DesktopWindow::storeProblemScreen() const {
+    return qobject_cast<StoreProblemVC*>(centralWidget());
 }
 
 } // namespace cutivo

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
+#include <functional>
 
 #include "app/ApplicationWindow.h"
 
@@ -12,6 +14,7 @@ class DownloadVC;
 class LoginVC;
 class MacSetupCoreDataVC;
 class MainVC;
+class StoreProblemVC;
 struct UiServices;
 
 // The program's one window. Its content is swapped whole between the start-up, login,
@@ -36,11 +39,22 @@ public:
     void handleNavigateToMole(Mole* mole) override;
     void handleNavigateToImageCompare(const QVariantMap& request) override;
     bool confirmQuitAfterFailedSave(const QString& error) override;
+    void showStartupProblem(StartupProblem problem, const QString& message) override;
+    void setKeyStoreNotice(const QString& text) override;
+    void showSaveProblem(SaveFailure failure, const QString& message) override;
+
+    // The file chooser of the key import; tests replace it.
+    void setKeyFileChooser(std::function<QString(QWidget*)> chooser) {
+        chooseKeyFile_ = std::move(chooser);
+    }
 
     MacSetupCoreDataVC* startupScreen() const;
     LoginVC* loginScreen() const;
     DownloadVC* downloadScreen() const;
     MainVC* mainScreen() const;
+    StoreProblemVC* storeProblemScreen() const;
+    // The open "not saved" alert, if one is showing.
+    QMessageBox* saveProblemAlert() const { return saveAlert_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,8 +62,14 @@ protected:
 private:
     void setContent(QWidget* screen);
 
+    void importKeyFromProblemScreen();
+    void startAfreshFromProblemScreen();
+
     UiServices& services_;
     AppDelegateMac* app_ = nullptr;
+    QString keyStoreNotice_;
+    QPointer<QMessageBox> saveAlert_;
+    std::function<QString(QWidget*)> chooseKeyFile_;
 };
 
 } // namespace cutivo

@@ -6,6 +6,7 @@
 #include "app/AppDelegateMac.h"
 #include "core/KeychainCredentials.h"
 #include "log/Log.h"
+#include "security/SecretStore.h"
 #include "model/CoreDataFetches.h"
 #include "model/entities/Doctor.h"
 #include "model/entities/Permission.h"
@@ -19,6 +20,7 @@ LoginController::Dependencies LoginController::forApplication(AppDelegateMac& ap
     Dependencies deps;
     deps.authenticate = app.services().authenticate;
     deps.offlineLogin = &KeychainCredentials::offlineAuthenticationUserName;
+    deps.keyStoreAvailable = &SecretStore::isAvailable;
     deps.hasPatientsOfCurrentDoctor = [&app] {
         ManagedObjectContext* context = app.managedObjectContext();
         Doctor* doctor = app.currentDoctor();
@@ -31,6 +33,13 @@ LoginController::Dependencies LoginController::forApplication(AppDelegateMac& ap
 
 void LoginController::login(const QString& typedEmail, const QString& typedPassword,
                             std::function<void(const Result&)> done) const {
+    // Without the key store the login can be neither kept nor checked offline; saying so beats
+    // the platform's "not found" for the login it could not read back.
+    if (deps_.keyStoreAvailable && !deps_.keyStoreAvailable()) {
+        LOG_WARNING("Login refused: the key store is locked or not running");
+        done({Next::LoginError, keyStoreLockedText()});
+        return;
+    }
     if (!deps_.authenticate) {
         LOG_WARNING("Platform login is not available in this build; trying offline login");
         done(afterPlatformFailure(typedEmail, typedPassword, platformUnavailableText()));
@@ -69,6 +78,13 @@ QString LoginController::loginErrorMessage(const QVariant& failure) {
     return QCoreApplication::translate(
                "LoginVC", "Couldn't log in to Orbanex via server or offline. Error: %1")
         .arg(detail);
+}
+
+QString LoginController::keyStoreLockedText() {
+    return QCoreApplication::translate(
+        "LoginVC", "The system key store (your login keyring) is locked or not running, so the "
+                   "login cannot be kept. Unlock it (sign in to the desktop again, or open "
+                   "\"Passwords and Keys\" and unlock the \"Login\" keyring), then log in again.");
 }
 
 QString LoginController::platformUnavailableText() {

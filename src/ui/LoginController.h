@@ -19,6 +19,8 @@ public:
         std::function<void(const QString& email, const QString& password, Completion)> authenticate;
         std::function<bool(const QString& username, const QString& password)> offlineLogin;
         std::function<bool()> hasPatientsOfCurrentDoctor;
+        // Whether the system key store can keep the login; absent means it can.
+        std::function<bool()> keyStoreAvailable;
     };
 
     enum class Next { Main, Download, LoginError };
@@ -38,6 +40,8 @@ public:
     static QString loginErrorMessage(const QVariant& failure);
     // The failure reported when the build has no platform login.
     static QString platformUnavailableText();
+    // The failure reported when the key store is locked or not running.
+    static QString keyStoreLockedText();
 
 private:
     Result afterPlatformFailure(const QString& typedEmail, const QString& typedPassword,

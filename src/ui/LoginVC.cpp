@@ -89,11 +89,19 @@ QWidget* LoginVC::buildCard() {
     actionLayout->addWidget(login_);
     actionLayout->addWidget(spinner_, 0, Qt::AlignCenter);
 
+    notice_ = new QLabel(card);
+    notice_->setObjectName(QStringLiteral("keyStoreNotice"));
+    notice_->setWordWrap(true);
+    notice_->setFont(TextStyles::regularFont(13));
+    notice_->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+    notice_->hide();
+
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(40, 36, 40, 40);
     layout->setSpacing(14);
     layout->addWidget(logo);
     layout->addSpacing(14);
+    layout->addWidget(notice_);
     layout->addWidget(emailBox);
     layout->addWidget(passwordBox);
     layout->addSpacing(10);
@@ -102,6 +110,11 @@ QWidget* LoginVC::buildCard() {
     connect(login_, &QPushButton::clicked, this, &LoginVC::startLogin);
     connect(password_, &QLineEdit::returnPressed, this, &LoginVC::startLogin);
     return card;
+}
+
+void LoginVC::setNotice(const QString& text) {
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
 }
 
 void LoginVC::startLogin() {

@@ -23,6 +23,9 @@ public:
     QLineEdit* passwordField() const { return password_; }
     QPushButton* loginButton() const { return login_; }
     bool isLoggingIn() const { return loggingIn_; }
+    // A word above the fields (the key store is locked); hidden when empty.
+    void setNotice(const QString& text);
+    QLabel* noticeLabel() const { return notice_; }
 
 signals:
     void showMainRequested();
@@ -37,6 +40,7 @@ private:
     QLineEdit* email_ = nullptr;
     QLineEdit* password_ = nullptr;
     QPushButton* login_ = nullptr;
+    QLabel* notice_ = nullptr;
     BusyIndicator* spinner_ = nullptr;
     bool loggingIn_ = false;
 };

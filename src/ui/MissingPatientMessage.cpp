@@ -51,7 +51,7 @@ void MissingPatientMessage::downloadFinished(bool success,
         state_.viewPatientVisible = false;
         return;
     }
-    LOG_INFO("Message view download successful {}", patientName.value_or(QString()).toStdString());
+    LOG_INFO("Message view download successful");
     state_.success = true;
     if (patientName) {
         state_.viewPatientVisible = true;

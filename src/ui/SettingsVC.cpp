@@ -3,11 +3,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 
+#include "app/StoreMessages.h"
 #include "core/NamedColors.h"
 #include "log/Log.h"
 #include "ui/AppVersion.h"
@@ -47,6 +50,8 @@ SettingsVC::SettingsVC(ScreenNavigator& navigator, UiServices& services, QString
     addRow(QStringLiteral(":/ui/icons/version.png"),
            tr("Version") + QLatin1Char(' ') + AppVersion::shortVersionString());
     addRow(QStringLiteral(":/ui/icons/database.png"), tr("Open Database Location"));
+    addRow(QStringLiteral(":/ui/icons/database.png"), tr("Export the Store Key..."));
+    addRow(QStringLiteral(":/ui/icons/database.png"), tr("Import a Store Key..."));
 
     back_ = PageLayout::install(this, tr("Settings"), table_);
 
@@ -75,8 +80,69 @@ void SettingsVC::rowSelected(QListWidgetItem* item) {
             revealInFileManager(storeFolder_);
         }
         break;
+    case ExportKeyRow:
+        exportKey();
+        break;
+    case ImportKeyRow:
+        importKey();
+        break;
     default:
         break;
+    }
+}
+
+QString SettingsVC::chooseKeyFile(bool saving) {
+    if (services_.chooseKeyFile) {
+        return services_.chooseKeyFile(this, saving);
+    }
+    const QString filter = tr("Key files (*.key);;All files (*)");
+    return saving ? QFileDialog::getSaveFileName(this, tr("Export the store key"),
+                                                 QStringLiteral("cutivo-store.key"), filter)
+                  : QFileDialog::getOpenFileName(this, tr("Import a store key"), QString(), filter);
+}
+
+void SettingsVC::exportKey() {
+    if (!services_.exportStoreKey) {
+        LOG_WARNING("The store key export is not part of this build");
+        return;
+    }
+    const auto answer = QMessageBox::warning(
+        this, tr("Export the store key"),
+        StoreMessages::keyExportWarning() + QStringLiteral("\n\n") + tr("Export the key?"),
+        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    const QString path = chooseKeyFile(true);
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (services_.exportStoreKey(path, &error)) {
+        QMessageBox::information(this, tr("Store key exported"),
+                                 tr("The key was written to %1, readable by you alone. %2")
+                                     .arg(path, StoreMessages::keyExportWarning()));
+    } else {
+        QMessageBox::warning(this, tr("Store key not exported"), error);
+    }
+}
+
+void SettingsVC::importKey() {
+    if (!services_.importStoreKey) {
+        LOG_WARNING("The store key import is not part of this build");
+        return;
+    }
+    const QString path = chooseKeyFile(false);
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (services_.importStoreKey(path, &error)) {
+        QMessageBox::information(this, tr("Store key imported"),
+                                 tr("The key opens this store and is now kept by the system key "
+                                    "store."));
+    } else {
+        QMessageBox::warning(this, tr("Store key not imported"), error);
     }
 }
 

@@ -16,7 +16,13 @@ class SettingsVC : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 44;
-    enum Row { LicensesRow = 0, VersionRow = 1, DatabaseLocationRow = 2 };
+    enum Row {
+        LicensesRow = 0,
+        VersionRow = 1,
+        DatabaseLocationRow = 2,
+        ExportKeyRow = 3,
+        ImportKeyRow = 4
+    };
 
     SettingsVC(ScreenNavigator& navigator, UiServices& services, QString storeFolder,
                QWidget* parent = nullptr);
@@ -30,6 +36,9 @@ public:
 private:
     void rowSelected(QListWidgetItem* item);
     void addRow(const QString& icon, const QString& text);
+    void exportKey();
+    void importKey();
+    QString chooseKeyFile(bool saving);
 
     ScreenNavigator& navigator_;
     UiServices& services_;

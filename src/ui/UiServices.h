@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace cutivo {
 
 class DownloadVC;
@@ -28,6 +30,11 @@ struct UiServices {
     std::function<QString(QWidget* parent)> chooseExportFolder;
     // Runs the initial download on its screen (the sync layer's download controller).
     std::function<void(DownloadVC& screen)> startInitialDownload;
+    // The store key's export to and import from a file (Settings); absent rows are left out.
+    std::function<bool(const QString& path, QString* error)> exportStoreKey;
+    std::function<bool(const QString& path, QString* error)> importStoreKey;
+    // Asks for the key file; empty means cancelled. Absent: the system's file dialog.
+    std::function<QString(QWidget* parent, bool saving)> chooseKeyFile;
     // The licence text shown by the licences screen.
     QString licensesPath = QStringLiteral(":/ui/Licenses.txt");
 };

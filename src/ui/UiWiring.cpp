@@ -55,6 +55,12 @@ void runInitialDownload(DownloadVC& screen, AppDelegateMac& app, SyncSession& se
 void UiWiring::install(UiServices& services, AppDelegateMac& app, SyncSession& session) {
     installDownloads(services, app, session);
     installLink(services);
+    services.exportStoreKey = [&app](const QString& path, QString* error) {
+        return app.exportAtRestKey(path, error);
+    };
+    services.importStoreKey = [&app](const QString& path, QString* error) {
+        return app.importAtRestKey(path, error);
+    };
 }
 
 void UiWiring::installDownloads(UiServices& services, AppDelegateMac& app, SyncSession& session) {

@@ -14,6 +14,7 @@
 #include "model/entities/Patient.h"
 #include "model/entities/Permission.h"
 #include "security/SecretStore.h"
+#include "../support/TestKeyring.h"
 
 namespace cutivo {
 namespace {
@@ -36,8 +37,8 @@ protected:
     std::unique_ptr<AppDelegateMac> app;
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            GTEST_SKIP() << "needs the Secret Service of scripts/with-test-services.sh";
+        if (!test::insideTestKeyring()) {
+            GTEST_SKIP() << test::kNeedsTestKeyring;
         }
         clearCredentials();
         app = std::make_unique<AppDelegateMac>(

@@ -8,6 +8,7 @@
 
 #include "app/RemoteLogger.h"
 #include "log/Log.h"
+#include "log/LogScrubber.h"
 
 namespace cutivo {
 namespace {
@@ -74,7 +75,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 15000) {
 TEST(RemoteLogger, SendsEachLineAsARecordWithItsFields) {
     LogEndpoint endpoint;
     RemoteLogger logger({QUrl(endpoint.url()), "app-id", "client-key"});
-    logger.setUser("dr@x.org");
+    logger.setUser("doctor 7");
     LOG_WARNING("remote {} line", "test");
     Log::flush();
     ASSERT_TRUE(waitFor([&] { return !endpoint.requests.isEmpty(); }));
@@ -86,9 +87,46 @@ TEST(RemoteLogger, SendsEachLineAsARecordWithItsFields) {
     EXPECT_EQ(request.body.value("file").toString(), "RemoteLoggerTest.cpp");
     EXPECT_FALSE(request.body.value("Method").toString().isEmpty());
     EXPECT_GT(request.body.value("line").toString().toInt(), 0);
-    EXPECT_EQ(request.body.value("User").toString(), "dr@x.org");
+    EXPECT_EQ(request.body.value("User").toString(), "doctor 7");
     EXPECT_FALSE(request.body.value("Version").toString().isEmpty());
     EXPECT_TRUE(request.body.contains("Device"));
+}
+
+// Information stays on the machine; what leaves carries no e-mail, date or search words.
+TEST(RemoteLogger, SendsOnlyWarningsAndErrorsScrubbed) {
+    LogEndpoint endpoint;
+    RemoteLogger logger({QUrl(endpoint.url()), "app-id", "client-key"});
+    LOG_INFO("remote-info line stays here");
+    LOG_WARNING("remote-warning for ada.b@clinic.org born 1980-02-03 at "
+                "https://h.test/account/patient/search?q=Lovelace&fields=healthNo");
+    LOG_ERROR("remote-error born 03/02/1980");
+    Log::flush();
+    ASSERT_TRUE(waitFor([&] {
+        int ours = 0;
+        for (const auto& request : endpoint.requests) {
+            ours += request.body.value("message").toString().startsWith("remote-") ? 1 : 0;
+        }
+        return ours >= 2;
+    }));
+    QStringList sent;
+    for (const auto& request : endpoint.requests) {
+        const QString message = request.body.value("message").toString();
+        if (message.startsWith("remote-")) {
+            sent << message;
+        }
+    }
+    // Errors are written at once, warnings through the queue: their order may differ.
+    sent.sort();
+    ASSERT_EQ(sent.size(), 2) << sent.join(" | ").toStdString();
+    EXPECT_EQ(sent[0], "remote-error born <date>");
+    EXPECT_EQ(sent[1], "remote-warning for <e-mail> born <date> at "
+                       "https://h.test/account/patient/search?<query>");
+}
+
+TEST(LogScrubber, LeavesRecordKindsAndIdsAlone) {
+    const std::string line = "Could not write Patient 42: disk I/O error; took 0.25 s on 12.3.4";
+    EXPECT_EQ(LogScrubber::scrub(line), line);
+    EXPECT_EQ(LogScrubber::scrub("x@y.io and 2024-13-40"), "<e-mail> and 2024-13-40");
 }
 
 TEST(RemoteLogger, AFailedSendIsRetriedInOrder) {

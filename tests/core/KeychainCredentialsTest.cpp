@@ -2,6 +2,7 @@
 
 #include "core/KeychainCredentials.h"
 #include "security/SecretStore.h"
+#include "../support/TestKeyring.h"
 
 namespace cutivo {
 namespace {
@@ -10,8 +11,8 @@ namespace {
 class KeychainCredentialsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            GTEST_SKIP() << "needs the Secret Service of scripts/with-test-services.sh";
+        if (!test::insideTestKeyring()) {
+            GTEST_SKIP() << test::kNeedsTestKeyring;
         }
         clear();
     }

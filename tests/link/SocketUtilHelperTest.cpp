@@ -56,5 +56,23 @@ TEST(SocketUtilHelperTest, WithoutNullsKeepsEmptyTextAndDropsNulls) {
     EXPECT_TRUE(kept.contains("c"));
 }
 
+// Log lines name a message by type, class and ids; names, e-mails and dates stay out.
+TEST(SocketUtilHelperTest, SummaryForLogNamesRecordsByKindAndId) {
+    const QVariantMap message{{"type", "sync"},
+                              {"class", "Patient"},
+                              {"object_ssid", 41},
+                              {"firstName", "Ada"},
+                              {"email", "ada@x.org"},
+                              {"birthDate", "1980-02-03"},
+                              {"object", QVariantList{QVariantMap{{"lastName", "Lovelace"}}}}};
+    const QString text = SocketUtilHelper::summaryForLog(message);
+    EXPECT_TRUE(text.contains("class=Patient")) << text.toStdString();
+    EXPECT_TRUE(text.contains("object_ssid=41")) << text.toStdString();
+    EXPECT_TRUE(text.contains("object=[1 items]")) << text.toStdString();
+    for (const char* secret : {"Ada", "ada@x.org", "1980", "Lovelace"}) {
+        EXPECT_FALSE(text.contains(secret)) << secret;
+    }
+}
+
 } // namespace
 } // namespace cutivo

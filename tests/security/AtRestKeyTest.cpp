@@ -7,6 +7,7 @@
 
 #include "LogCapture.h"
 #include "security/SecretStore.h"
+#include "../support/TestKeyring.h"
 
 namespace cutivo {
 namespace {
@@ -31,8 +32,8 @@ TEST(AtRestKeyGenerationTest, KeysAre44CharactersOf32RandomBytes) {
 class AtRestKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "no session bus: run under scripts/with-test-services.sh";
+        if (!test::insideTestKeyring())
+            GTEST_SKIP() << test::kNeedsTestKeyring;
     }
     void TearDown() override { SecretStore::remove(service, account); }
 
@@ -70,6 +71,17 @@ TEST_F(AtRestKeyTest, AnEmptyItemIsReplacedByANewKey) {
     EXPECT_TRUE(isDeviceKey(*key));
     EXPECT_TRUE(log.contains(kGeneratedWarning));
     EXPECT_EQ(SecretStore::lookup(service, account).secret, *key);
+}
+
+TEST_F(AtRestKeyTest, WithoutLeaveToCreateAMissingKeyStaysMissing) {
+    LogCapture log;
+    EXPECT_FALSE(AtRestKey::deviceRandomKey(service, account, false).has_value());
+    EXPECT_FALSE(log.contains(kGeneratedWarning));
+    EXPECT_EQ(SecretStore::lookup(service, account).status, SecretStore::Status::Missing);
+    ASSERT_TRUE(AtRestKey::replaceKey(service, account, "imported-key"));
+    EXPECT_EQ(AtRestKey::deviceRandomKey(service, account, false), QStringLiteral("imported-key"));
+    EXPECT_FALSE(AtRestKey::replaceKey(service, account, "has a space"));
+    EXPECT_EQ(SecretStore::lookup(service, account).secret, "imported-key");
 }
 
 TEST_F(AtRestKeyTest, TheApplicationItemIsKeptUnderItsFixedName) {

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+#include "../support/TestKeyring.h"
 
 namespace cutivo {
 namespace {
@@ -11,8 +12,8 @@ namespace {
 class SecretStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "no session bus: run under scripts/with-test-services.sh";
+        if (!test::insideTestKeyring())
+            GTEST_SKIP() << test::kNeedsTestKeyring;
     }
     void TearDown() override {
         const SecretStore::Accounts stored = SecretStore::accounts(service);

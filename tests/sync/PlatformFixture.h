@@ -13,6 +13,7 @@
 #include "sync/PlatformClient.h"
 #include "sync/ServerRequest.h"
 #include "sync/SyncSession.h"
+#include "../support/TestKeyring.h"
 
 namespace cutivo::test {
 
@@ -75,7 +76,7 @@ protected:
     HandleServerRequestMac handler;
 
     static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        if (!test::insideTestKeyring()) {
             return;
         }
         shared = new DemoPlatform;
@@ -88,8 +89,8 @@ protected:
     }
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            GTEST_SKIP() << "needs the Secret Service of scripts/with-test-services.sh";
+        if (!test::insideTestKeyring()) {
+            GTEST_SKIP() << test::kNeedsTestKeyring;
         }
         ASSERT_NE(shared, nullptr);
         ASSERT_FALSE(shared->baseUrl.isEmpty()) << "the platform did not start";

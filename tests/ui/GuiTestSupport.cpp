@@ -16,6 +16,7 @@
 #include "model/store/ManagedObjectContext.h"
 #include "security/SecretStore.h"
 #include "ui/LoginVC.h"
+#include "../support/TestKeyring.h"
 
 namespace cutivo::testing {
 
@@ -87,9 +88,9 @@ AlertAnswerer::AlertAnswerer(QString buttonText, QString screenshotName)
 }
 
 void DesktopTest::SetUp() {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+    if (!test::insideTestKeyring() ||
         qEnvironmentVariableIsEmpty("DISPLAY")) {
-        GTEST_SKIP() << "needs the display and key store of scripts/with-test-services.sh";
+        GTEST_SKIP() << test::kNeedsTestKeyring;
     }
     clearStoredLogins();
     desktop = std::make_unique<DesktopApp>(AppDelegateMac::Options{

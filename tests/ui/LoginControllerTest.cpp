@@ -13,6 +13,7 @@ struct FakeLogin {
     QVariant platformContent;
     bool offlineSucceeds = false;
     bool hasPatients = false;
+    std::optional<bool> keyStoreAvailable; // absent: not asked
 
     QStringList platformCalls; // "email|password"
     QStringList offlineCalls;
@@ -31,6 +32,9 @@ struct FakeLogin {
             return offlineSucceeds;
         };
         deps.hasPatientsOfCurrentDoctor = [this] { return hasPatients; };
+        if (keyStoreAvailable) {
+            deps.keyStoreAvailable = [this] { return *keyStoreAvailable; };
+        }
         return LoginController(deps);
     }
 
@@ -126,6 +130,24 @@ TEST(LoginControllerTest, CompletionAfterTheControllerIsGoneStillDecides) {
     pending(false, QStringLiteral("timeout"));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->next, LoginController::Next::Main);
+}
+
+// A locked key store is named as such: the platform is not asked (its "not found" for a login it
+// could not read back would mislead), and no offline login is tried.
+TEST(LoginController, ALockedKeyStoreIsSaidPlainly) {
+    FakeLogin fake;
+    fake.platformSucceeds = true;
+    fake.keyStoreAvailable = false;
+    const auto result = fake.login("dr@x.org", "pw");
+    EXPECT_EQ(result.next, LoginController::Next::LoginError);
+    EXPECT_EQ(result.errorMessage, LoginController::keyStoreLockedText());
+    EXPECT_TRUE(result.errorMessage.contains("key store is locked"));
+    EXPECT_FALSE(result.errorMessage.contains("not found"));
+    EXPECT_TRUE(fake.platformCalls.isEmpty());
+    EXPECT_TRUE(fake.offlineCalls.isEmpty());
+
+    fake.keyStoreAvailable = true;
+    EXPECT_EQ(fake.login("dr@x.org", "pw").next, LoginController::Next::Download);
 }
 
 } // namespace

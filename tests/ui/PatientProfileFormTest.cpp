@@ -170,6 +170,42 @@ TEST_F(PatientProfileWriterTest, EmptyFormCreatesAnOwnPatientAndStartsItsUploads
     EXPECT_TRUE(stored->lastModified().isValid());
 }
 
+// With the key store locked, an edit that touches the health number fails as a save: nothing is
+// uploaded (an upload would carry a number the store does not hold), the edit stays pending, and
+// the stored number is the old one.
+TEST(PatientProfileWriterLocked, ALockedKeyStoreFailsTheSaveAndUploadsNothing) {
+    QTemporaryDir dir;
+    auto key = std::make_shared<std::optional<QString>>(QStringLiteral("key"));
+    LocalStore store(dir.path(), [key] { return *key; });
+    ASSERT_TRUE(store.open());
+    ManagedObjectContext& context = *store.context();
+    auto* doctor = context.insert<Doctor>();
+    QTemporaryDir preferencesDir;
+    DataStorage preferences{preferencesDir.filePath("preferences.ini")};
+    QList<Patient*> uploaded;
+    PatientProfileWriter writer(context, preferences,
+                                {[&](Patient* p) { uploaded << p; }, [] {}});
+    Form::Fields fields;
+    fields.firstName = "Ada";
+    fields.healthId = "HN-1815";
+    SaveFailure failure = SaveFailure::StoreError;
+    Patient* patient = writer.save(nullptr, Form::profileFrom(fields), doctor, false, &failure);
+    ASSERT_EQ(failure, SaveFailure::None);
+    ASSERT_EQ(uploaded.size(), 1);
+
+    key->reset(); // the key store locks
+    fields.firstName = "Adele";
+    fields.healthId = "";
+    EXPECT_EQ(writer.save(patient, Form::profileFrom(fields), doctor, false, &failure), patient);
+    EXPECT_EQ(failure, SaveFailure::KeyStoreLocked);
+    EXPECT_EQ(uploaded.size(), 1) << "nothing reaches the platform";
+    EXPECT_TRUE(context.hasChanges());
+
+    *key = QStringLiteral("key");
+    ASSERT_TRUE(context.save());
+    EXPECT_EQ(patient->firstName(), "Adele");
+}
+
 TEST_F(PatientProfileWriterTest, EditedFieldsRoundTripThroughTheForm) {
     Patient* patient = writer().save(nullptr, Form::profileFrom(fullFields()), doctor, true);
     EXPECT_TRUE(patient->sendInviteEmail);

@@ -26,6 +26,7 @@
 #include "ui/MainVC.h"
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
+#include "../support/TestKeyring.h"
 
 namespace cutivo::testing {
 namespace {
@@ -36,7 +37,7 @@ protected:
     static inline QByteArray previousBaseUrl;
 
     static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        if (!test::insideTestKeyring()) {
             return;
         }
         platform = new test::DemoPlatform;

@@ -61,8 +61,9 @@ QVariant ManagedObject::value(const QString& key) const {
     }
     const auto i = static_cast<size_t>(index);
     if (!loaded_[i]) {
-        values_[i] = context_->loadTransformed(this, index);
-        loaded_[i] = true;
+        // Stored pictures and secure values are decrypted on use and kept by the context's
+        // bounded cache, not by the object.
+        return context_->loadTransformed(this, index);
     }
     return values_[i];
 }
@@ -92,6 +93,9 @@ void ManagedObject::setAttribute(int index, const QVariant& value, bool report) 
     const auto i = static_cast<size_t>(index);
     const AttributeDescription& attribute = entity_->attributes()[index];
     values_[i] = normalised(attribute.type, value);
+    if (!loaded_[i]) {
+        context_->forgetTransformed(this, index);
+    }
     loaded_[i] = true;
     dirtyAttributes_[i] = true;
     markDirty();

@@ -207,6 +207,11 @@ QVariant ManagedObjectContext::loadTransformed(const ManagedObject* object, int 
     if (!object->written_) {
         return {};
     }
+    const TransformedValueCache::Key key{object->objectId(), attributeIndex};
+    const QVariant cached = cache_.take(key);
+    if (cached.isValid()) {
+        return cached;
+    }
     const AttributeDescription& attribute = object->entity().attributes()[attributeIndex];
     auto row = store_.database().prepare(
         QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
@@ -221,7 +226,47 @@ QVariant ManagedObjectContext::loadTransformed(const ManagedObject* object, int 
                   attribute.name.toStdString());
         return {};
     }
-    return transformer->reverseTransformedValue(row->blob(0));
+    // A value that cannot be read now (no key yet) is not remembered as absent.
+    const QVariant value = transformer->reverseTransformedValue(row->blob(0));
+    cache_.put(key, value);
+    return value;
+}
+
+bool ManagedObjectContext::canEncrypt() const {
+    for (const auto& transformer : transformers_) {
+        if (transformer && !transformer->hasKey()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ManagedObjectContext::forgetTransformed(const ManagedObject* object, int attributeIndex) {
+    cache_.remove({object->objectId(), attributeIndex});
+}
+
+// After a commit the stored bytes are the truth: a picture held by the object moves to the
+// bounded cache, so imports and downloads do not keep every picture in memory.
+void ManagedObjectContext::releaseTransformed(ManagedObject* object) {
+    const auto& attributes = object->entity().attributes();
+    for (int i = 0; i < attributes.size(); ++i) {
+        const auto index = static_cast<size_t>(i);
+        if (!isTransformed(attributes[i].type) || !object->loaded_[index] ||
+            object->dirtyAttributes_[index]) {
+            continue;
+        }
+        cache_.put({object->objectId(), i}, object->values_[index]);
+        object->values_[index] = QVariant();
+        object->loaded_[index] = false;
+    }
+}
+
+SaveFailure ManagedObjectContext::failureOfStore() const {
+    const SqliteDatabase& db = store_.database();
+    if (db.lastErrorWasDiskFull()) {
+        return SaveFailure::DiskFull;
+    }
+    return db.lastErrorWasBusy() ? SaveFailure::StoreBusy : SaveFailure::StoreError;
 }
 
 QString ManagedObjectContext::unionOf(const EntityDescription& entity) const {
@@ -397,17 +442,36 @@ std::optional<QVariant> ManagedObjectContext::storedForm(const ManagedObject* ob
     const auto i = static_cast<size_t>(attributeIndex);
     const AttributeDescription& attribute = object->entity().attributes()[attributeIndex];
     const QVariant& value = object->values_[i];
-    if (!isTransformed(attribute.type) || !value.isValid() || value.isNull()) {
+    if (!isTransformed(attribute.type)) {
         return value;
     }
     const auto transformer = transformers_.value(static_cast<int>(attribute.type));
+    if (!value.isValid() || value.isNull()) {
+        // Without the key nobody could have read the stored value, so "absent" may only mean
+        // "not shown" (a form that found nothing to show): it must not replace the value.
+        if (object->committed_ && transformer && !transformer->hasKey()) {
+            LOG_ERROR("{} {}: {} cannot be cleared without the key", object->entityName().toStdString(),
+                      object->objectId(), attribute.name.toStdString());
+            unstorableReason_ = SaveFailure::KeyStoreLocked;
+            return std::nullopt;
+        }
+        return value;
+    }
     if (!transformer) {
         LOG_ERROR("No value transformer for {}.{}", object->entityName().toStdString(),
                   attribute.name.toStdString());
-        return QVariant();
+        unstorableReason_ = SaveFailure::ValueNotStorable;
+        return std::nullopt;
     }
     const auto bytes = transformer->transformedValue(value);
-    return bytes ? QVariant(*bytes) : QVariant();
+    if (!bytes) {
+        LOG_ERROR("{} {}: {} could not be encrypted", object->entityName().toStdString(),
+                  object->objectId(), attribute.name.toStdString());
+        unstorableReason_ =
+            transformer->hasKey() ? SaveFailure::ValueNotStorable : SaveFailure::KeyStoreLocked;
+        return std::nullopt;
+    }
+    return QVariant(*bytes);
 }
 
 bool ManagedObjectContext::writeObject(ManagedObject* object) {
@@ -430,6 +494,7 @@ bool ManagedObjectContext::writeObject(ManagedObject* object) {
     QStringList columns;
     QVariantList values;
     const bool insert = !object->written_;
+    std::vector<size_t> unstored;
     for (int i = 0; i < entity.attributes().size(); ++i) {
         const auto index = static_cast<size_t>(i);
         if (!insert && !object->dirtyAttributes_[index]) {
@@ -438,8 +503,14 @@ bool ManagedObjectContext::writeObject(ManagedObject* object) {
         if (!object->loaded_[index]) {
             continue; // never read, never changed: the stored bytes stay as they are
         }
+        const auto stored = storedForm(object, i);
+        if (!stored) {
+            // Nothing takes the value's place; it stays pending and the save will fail.
+            unstored.push_back(index);
+            continue;
+        }
         columns << StoreSchema::quoted(entity.attributes()[i].name);
-        values << storedForm(object, i).value_or(QVariant());
+        values << *stored;
     }
     for (int i = 0; i < entity.relationships().size(); ++i) {
         const auto& relationship = entity.relationships()[i];
@@ -485,6 +556,12 @@ bool ManagedObjectContext::writeObject(ManagedObject* object) {
     object->written_ = true;
     std::fill(object->dirtyAttributes_.begin(), object->dirtyAttributes_.end(), false);
     std::fill(object->dirtyRelationships_.begin(), object->dirtyRelationships_.end(), false);
+    for (const size_t index : unstored) {
+        object->dirtyAttributes_[index] = true;
+    }
+    if (!unstored.empty() && !unstorable_.contains(object)) {
+        unstorable_.append(object);
+    }
     return true;
 }
 
@@ -519,13 +596,35 @@ bool ManagedObjectContext::flush(QString* error) {
 bool ManagedObjectContext::save(QString* error) {
     processPendingChanges();
     SqliteDatabase& db = store_.database();
+    // Values that could not be encrypted earlier are tried again now.
+    for (ManagedObject* object : std::as_const(unstorable_)) {
+        if (!object->dirty_ && !object->isDeleted()) {
+            object->dirty_ = true;
+            dirty_.append(object);
+        }
+    }
+    unstorable_.clear();
+    unstorableReason_ = SaveFailure::None;
     QString reason;
+    SaveFailure failure = SaveFailure::None;
     bool ok = flush(&reason);
-    if (ok && db.inTransaction() && !db.commit()) {
+    if (!ok) {
+        failure = failureOfStore();
+    } else if (!unstorable_.isEmpty()) {
+        ok = false;
+        failure = unstorableReason_;
+        reason = failure == SaveFailure::KeyStoreLocked
+                     ? QStringLiteral("a picture or secure value cannot be encrypted: the key "
+                                      "store is locked or does not hold the key")
+                     : QStringLiteral("a picture or secure value cannot be stored");
+    } else if (db.inTransaction() && !db.commit()) {
         reason = db.lastError();
+        failure = failureOfStore();
         ok = false;
     }
+    lastSaveFailure_ = failure;
     if (!ok) {
+        unstorable_.clear();
         if (db.inTransaction()) {
             db.rollback();
         }
@@ -542,6 +641,7 @@ bool ManagedObjectContext::save(QString* error) {
         if (error != nullptr) {
             *error = reason;
         }
+        emit saveFailed(failure, reason);
         return false;
     }
     for (ManagedObject* object : std::as_const(unsaved_)) {
@@ -549,13 +649,18 @@ bool ManagedObjectContext::save(QString* error) {
         object->committed_ = object->written_;
         object->savedChanges_.clear();
         if (object->isDeleted()) {
+            cache_.removeObject(object->objectId(),
+                                static_cast<int>(object->entity().attributes().size()));
             auto found = objects_.find(object->objectId());
             if (found != objects_.end()) {
                 removed_.push_back(std::move(found->second));
                 objects_.erase(found);
             }
-        } else if (object->isInserted()) {
-            object->state_ = ManagedObject::State::Registered;
+        } else {
+            if (object->isInserted()) {
+                object->state_ = ManagedObject::State::Registered;
+            }
+            releaseTransformed(object);
         }
     }
     unsaved_.clear();

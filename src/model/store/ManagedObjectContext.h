@@ -11,6 +11,8 @@
 #include "model/store/ManagedObject.h"
 #include "model/store/ObjectsChange.h"
 #include "model/store/PersistentStore.h"
+#include "model/store/SaveFailure.h"
+#include "model/store/TransformedValueCache.h"
 #include "model/store/ValueTransformer.h"
 
 namespace cutivo {
@@ -53,11 +55,22 @@ public:
     bool hasChanges() const;
     // Posts the objects-did-change notification for changes made since the previous one.
     void processPendingChanges();
-    // Commits every pending edit in one transaction; on failure the edits stay in memory.
+    // Commits every pending edit in one transaction; on failure the edits stay in memory and
+    // lastSaveFailure() says why. A picture or secure value that cannot be encrypted fails the
+    // save: nothing is stored in its place.
     bool save(QString* error = nullptr);
+    SaveFailure lastSaveFailure() const { return lastSaveFailure_; }
+    // Whether pictures and secure values can be encrypted and read now (the key is at hand).
+    // While not, stored ones read as absent: nothing read from them may be sent anywhere.
+    bool canEncrypt() const;
+
+    // Decrypted values read from the store (a fixed budget of bytes, least recently used out).
+    TransformedValueCache& transformedCache() { return cache_; }
 
 signals:
     void objectsDidChange(const cutivo::ObjectsChange& change);
+    // A save failed; emitted after the edits were put back as pending.
+    void saveFailed(cutivo::SaveFailure failure, const QString& reason);
 
 private:
     friend class ManagedObject;
@@ -66,6 +79,9 @@ private:
     ManagedObject* create(const EntityDescription& entity, qint64 id);
     bool loadRow(ManagedObject* object);
     QVariant loadTransformed(const ManagedObject* object, int attributeIndex);
+    void forgetTransformed(const ManagedObject* object, int attributeIndex);
+    void releaseTransformed(ManagedObject* object);
+    SaveFailure failureOfStore() const;
     QList<ManagedObject*> relatedObjects(const ManagedObject* object,
                                          const RelationshipDescription& relationship);
     qint64 nextOrder(const ManagedObject* parent, const RelationshipDescription& relationship);
@@ -74,6 +90,7 @@ private:
     void scheduleNotification();
     bool flush(QString* error = nullptr);
     bool writeObject(ManagedObject* object);
+    // None when a picture or secure value cannot be encrypted (noted in unstorable_).
     std::optional<QVariant> storedForm(const ManagedObject* object, int attributeIndex);
     void applyDeleteRules(ManagedObject* object);
     QString unionOf(const EntityDescription& entity) const;
@@ -88,6 +105,12 @@ private:
     QList<ManagedObject*> notifyInserted_;
     QList<ManagedObject*> notifyUpdated_;
     QList<ManagedObject*> notifyDeleted_;
+    // Objects with a value that could not be encrypted at the last flush; a save retries them
+    // and fails while any remains.
+    QList<ManagedObject*> unstorable_;
+    SaveFailure unstorableReason_ = SaveFailure::None;
+    SaveFailure lastSaveFailure_ = SaveFailure::None;
+    TransformedValueCache cache_;
     bool notificationScheduled_ = false;
     bool notifying_ = false;
 };

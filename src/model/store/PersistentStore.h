@@ -10,6 +10,10 @@ namespace cutivo {
 // The SQLite file behind a context, opened for one model version.
 class PersistentStore {
 public:
+    // Why open() failed. Only NotAStore means the file is not a store; the others leave a
+    // healthy store that could not be used just now.
+    enum class OpenFailure { None, NotAStore, Busy, DiskFull, Other };
+
     explicit PersistentStore(const ManagedObjectModel& model) : model_(model) {}
 
     // Opens or creates the file. A store written by another model is brought up to this one by
@@ -17,6 +21,7 @@ public:
     // used at all.
     bool open(const QString& path, QString* error = nullptr);
     bool isOpen() const { return db_.isOpen(); }
+    OpenFailure openFailure() const { return openFailure_; }
     const QString& path() const { return path_; }
 
     const ManagedObjectModel& model() const { return model_; }
@@ -26,11 +31,13 @@ public:
 
 private:
     bool migrateInferred(QString* error);
+    static OpenFailure classify(const SqliteDatabase& db);
 
     const ManagedObjectModel& model_;
     SqliteDatabase db_;
     QString path_;
     qint64 nextObjectId_ = 1;
+    OpenFailure openFailure_ = OpenFailure::None;
 };
 
 } // namespace cutivo

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "log/Log.h"
+#include "model/store/OwnerOnlyFiles.h"
 
 namespace cutivo {
 
@@ -11,6 +12,16 @@ SqliteDatabase::~SqliteDatabase() { close(); }
 
 bool SqliteDatabase::open(const QString& path, bool create) {
     close();
+    // A new store file starts owner-only; SQLite gives its side files the same mode.
+    const bool onDisk = !path.isEmpty() && !path.startsWith(QLatin1Char(':'));
+    if (onDisk && create && !OwnerOnlyFiles::makeFile(path)) {
+        lastErrorCode_ = SQLITE_CANTOPEN;
+        lastError_ = QStringLiteral("open: cannot create the file owner-only");
+        return false;
+    }
+    if (onDisk) {
+        OwnerOnlyFiles::restrictStore(path);
+    }
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
                       SQLITE_OPEN_NOMUTEX;
     const QByteArray file = path.toUtf8();
@@ -32,6 +43,7 @@ void SqliteDatabase::close() {
 }
 
 void SqliteDatabase::recordError(const QString& context) {
+    lastErrorCode_ = db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
     lastError_ = db_ != nullptr ? QStringLiteral("%1: %2").arg(context, QString::fromUtf8(sqlite3_errmsg(db_)))
                                 : QStringLiteral("%1: cannot open database").arg(context);
 }
@@ -43,7 +55,9 @@ bool SqliteDatabase::execute(const QString& sql) {
     }
     char* message = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_exec(db_, text.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &message);
+        rc != SQLITE_OK) {
+        lastErrorCode_ = sqlite3_extended_errcode(db_);
         lastError_ = QString::fromUtf8(message != nullptr ? message : "unknown error");
         sqlite3_free(message);
         return false;
@@ -77,6 +91,15 @@ std::optional<QVariant> SqliteDatabase::scalar(const QString& sql, const QVarian
         return std::nullopt;
     }
     return statement->value(0);
+}
+
+bool SqliteDatabase::lastErrorWasDiskFull() const {
+    return (lastErrorCode_ & 0xff) == SQLITE_FULL;
+}
+
+bool SqliteDatabase::lastErrorWasBusy() const {
+    const int primary = lastErrorCode_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 bool SqliteDatabase::begin() { return execute(QStringLiteral("BEGIN IMMEDIATE")); }

@@ -41,6 +41,11 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
     QString lastError() const { return lastError_; }
+    // The extended SQLite result code of the last failure (0 when none was recorded).
+    int lastErrorCode() const { return lastErrorCode_; }
+    // The last failure was a full disk, or a lock held by another connection.
+    bool lastErrorWasDiskFull() const;
+    bool lastErrorWasBusy() const;
     sqlite3* handle() const { return db_; }
 
     // Whether a table of that name exists; its column names when it does.
@@ -53,6 +58,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QString lastError_;
+    int lastErrorCode_ = 0;
 };
 
 // One prepared statement; step() through rows, read columns by index.

@@ -12,6 +12,7 @@ public:
 
     std::optional<QByteArray> transformedValue(const QVariant& value) const override;
     QVariant reverseTransformedValue(const QByteArray& bytes) const override;
+    bool hasKey() const override { return password_().has_value(); }
 
     static QByteArray tiffRepresentation(const QImage& picture, bool compressed = true);
 

@@ -1,0 +1,60 @@
+#include "ui/StoreProblemVC.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/NamedColors.h"
+#include "ui/TextStyles.h"
+
+namespace cutivo {
+
+StoreProblemVC::StoreProblemVC(StartupProblem problem, const QString& message, QWidget* parent)
+    : QWidget(parent)
+    , problem_(problem) {
+    setObjectName(QStringLiteral("StoreProblemVC"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#StoreProblemVC { background: %1; }")
+                      .arg(NamedColors::grayBackgroundColor().name()));
+
+    auto* title = new QLabel(isKeyProblem(problem) ? tr("The store's key is missing")
+                                                   : tr("Cutivo cannot open its store"),
+                             this);
+    title->setFont(TextStyles::mediumFont(22));
+    message_ = new QLabel(message, this);
+    message_->setObjectName(QStringLiteral("problemMessage"));
+    message_->setWordWrap(true);
+    message_->setFont(TextStyles::regularFont(15));
+    message_->setMaximumWidth(640);
+
+    auto* buttons = new QHBoxLayout;
+    if (isKeyProblem(problem)) {
+        import_ = new QPushButton(tr("Import the key from a file..."), this);
+        import_->setObjectName(QStringLiteral("importKeyButton"));
+        afresh_ = new QPushButton(tr("Set the store aside and start afresh"), this);
+        afresh_->setObjectName(QStringLiteral("startAfreshButton"));
+        buttons->addWidget(import_);
+        buttons->addWidget(afresh_);
+        connect(import_, &QPushButton::clicked, this, &StoreProblemVC::importRequested);
+        connect(afresh_, &QPushButton::clicked, this, &StoreProblemVC::startAfreshRequested);
+    }
+    quit_ = new QPushButton(tr("Quit"), this);
+    quit_->setObjectName(QStringLiteral("quitButton"));
+    buttons->addWidget(quit_);
+    connect(quit_, &QPushButton::clicked, this, &StoreProblemVC::quitRequested);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(48, 48, 48, 48);
+    layout->addStretch(1);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    layout->addWidget(message_, 0, Qt::AlignHCenter);
+    layout->addSpacing(24);
+    layout->addLayout(buttons);
+    layout->addStretch(2);
+}
+
+QString StoreProblemVC::message() const { return message_->text(); }
+
+} // namespace cutivo
