@@ -5,7 +5,9 @@
 namespace cutivo {
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("StoreMessages", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("StoreMessages", text);
+}
 
 } // namespace
 

@@ -16,8 +16,10 @@ const Rule* rules(size_t* count) {
         {std::regex(R"((https?://[^\s?"']*)\?[^\s"']*)"), "$1?<query>"},
         {std::regex(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})"), "<e-mail>"},
         // yyyy-mm-dd and dd/mm/yyyy (with - . or / between), alone or starting a date-time.
-        {std::regex(R"(\b(19|20)\d\d[-/.](0?[1-9]|1[0-2])[-/.](0?[1-9]|[12]\d|3[01])\b)"), "<date>"},
-        {std::regex(R"(\b(0?[1-9]|[12]\d|3[01])[-/.](0?[1-9]|1[0-2])[-/.](19|20)\d\d\b)"), "<date>"},
+        {std::regex(R"(\b(19|20)\d\d[-/.](0?[1-9]|1[0-2])[-/.](0?[1-9]|[12]\d|3[01])\b)"),
+         "<date>"},
+        {std::regex(R"(\b(0?[1-9]|[12]\d|3[01])[-/.](0?[1-9]|1[0-2])[-/.](19|20)\d\d\b)"),
+         "<date>"},
     };
     *count = sizeof(table) / sizeof(table[0]);
     return table;

@@ -204,8 +204,16 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
         return;
     }
     QUrl url = baseUrl_.resolved(QUrl(call.path));
-    // Parameter names only: values carry e-mails and search words.
-    const QStringList logged = call.params.keys();
+    // Ids, dates and flags are logged with their values; anything else (e-mails, search words,
+    // credentials) by name only.
+    QStringList logged;
+    for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
+        const bool shown = !call.secretParams.contains(it.key()) &&
+                           (it.key().endsWith(QLatin1String("_id")) ||
+                            it.key() == QLatin1String("last_date") ||
+                            it.key() == QLatin1String("image_type"));
+        logged << it.key() + QStringLiteral(" = ") + (shown ? paramText(it.value()) : QStringLiteral("***"));
+    }
     LOG_DEBUG("params = {{ {} }}", logged.join(QStringLiteral(", ")).toStdString());
 
     QNetworkReply* reply = nullptr;

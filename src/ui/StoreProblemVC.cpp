@@ -55,6 +55,8 @@ StoreProblemVC::StoreProblemVC(StartupProblem problem, const QString& message, Q
     layout->addStretch(2);
 }
 
-QString StoreProblemVC::message() const { return message_->text(); }
+QString StoreProblemVC::message() const {
+    return message_->text();
+}
 
 } // namespace cutivo

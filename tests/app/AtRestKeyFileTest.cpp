@@ -34,7 +34,10 @@ TEST(AtRestKeyFile, HostileOrEmptyFilesHoldNoKey) {
         {"key after comments and blank lines", "# c\n\n  abc=  \n", true},
         {"only comments", "# a\n# b\n", false},
         {"empty", "", false},
-        {"control character", QByteArray("ab\x01" "cd\n"), false},
+        {"control character",
+         QByteArray("ab\x01"
+                    "cd\n"),
+         false},
         {"space inside", "ab cd\n", false},
         {"too long a key", QByteArray(600, 'a'), false},
         {"a huge file", QByteArray(AtRestKeyFile::kMaxFileBytes + 1, 'a'), false},

@@ -47,7 +47,8 @@ protected:
     ProgramRun run(QStringList arguments) {
         QProcess process;
         process.setProgram(QStringLiteral(CUTIVO_EXE));
-        arguments << "--headless" << "--data-dir" << data.path();
+        arguments << "--headless"
+                  << "--data-dir" << data.path();
         process.setArguments(arguments);
         process.start();
         EXPECT_TRUE(process.waitForStarted(10000));
@@ -93,7 +94,8 @@ protected:
     void expectReadable(std::pair<qint64, qint64> ids) {
         const SecretStore::Lookup stored = SecretStore::lookup(kService, kAccount);
         ASSERT_EQ(stored.status, SecretStore::Status::Found);
-        LocalStore store(data.path(), [key = stored.secret] { return std::optional<QString>(key); });
+        LocalStore store(data.path(),
+                         [key = stored.secret] { return std::optional<QString>(key); });
         ASSERT_TRUE(store.open());
         auto* patient = static_cast<Patient*>(store.context()->existingObject(ids.first));
         auto* picture = static_cast<BodyPartImage*>(store.context()->existingObject(ids.second));

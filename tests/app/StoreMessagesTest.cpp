@@ -28,9 +28,8 @@ TEST(StoreMessages, SayWhatHappenedAndWhatToDo) {
             << c.text.toStdString() << " should say " << c.mustSay;
         EXPECT_FALSE(c.text.contains("Deleting", Qt::CaseInsensitive)) << c.text.toStdString();
     }
-    for (StartupProblem problem :
-         {StartupProblem::StoreInUse, StartupProblem::StoreBusy, StartupProblem::DiskFull,
-          StartupProblem::StoreUnusable}) {
+    for (StartupProblem problem : {StartupProblem::StoreInUse, StartupProblem::StoreBusy,
+                                   StartupProblem::DiskFull, StartupProblem::StoreUnusable}) {
         EXPECT_FALSE(isKeyProblem(problem));
     }
     EXPECT_EQ(StoreMessages::problemOf(LocalStore::Problem::InUse), StartupProblem::StoreInUse);

@@ -22,7 +22,7 @@ TEST(TransformedValueCache, KeepsTheMostRecentlyUsedWithinItsBudget) {
         cache.put({id, 0}, filled(32, static_cast<QRgb>(id)));
     }
     EXPECT_TRUE(cache.take({1, 0}).isValid()); // 1 is now the most recent
-    cache.put({4, 0}, filled(32, 4));           // 2 is the least recent: out
+    cache.put({4, 0}, filled(32, 4));          // 2 is the least recent: out
     EXPECT_FALSE(cache.take({2, 0}).isValid());
     EXPECT_TRUE(cache.take({1, 0}).isValid());
     EXPECT_TRUE(cache.take({3, 0}).isValid());
@@ -77,7 +77,8 @@ TEST(TransformedValueCache, ReadingTwoThousandPicturesStaysWithinTheBudget) {
     EXPECT_GT(highest, budget / 2) << "the cache is used, not bypassed";
     // A second read of a recent picture comes from the cache.
     auto* last = static_cast<BodyPartImage*>(reopened.existingObject(ids.last()));
-    EXPECT_TRUE(reopened.transformedCache().take({ids.last(), last->entity().attributeIndex("thumbnail")})
+    EXPECT_TRUE(reopened.transformedCache()
+                    .take({ids.last(), last->entity().attributeIndex("thumbnail")})
                     .isValid());
 }
 

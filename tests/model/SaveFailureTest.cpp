@@ -35,9 +35,10 @@ struct SwitchableKeyStore {
     QVariant column(const char* table, const char* column, qint64 id) {
         SqliteDatabase db;
         EXPECT_TRUE(db.open(store->storePath(), false));
-        return db.scalar(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE id = ?")
-                             .arg(QLatin1String(column), QLatin1String(table)),
-                         {id})
+        return db
+            .scalar(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE id = ?")
+                        .arg(QLatin1String(column), QLatin1String(table)),
+                    {id})
             .value_or(QVariant(QStringLiteral("<no row>")));
     }
 };
@@ -157,8 +158,9 @@ TEST(SaveWithoutKey, APictureIsNeverStoredAsAbsent) {
     auto* checkup = t.context().insert<Checkup>();
     ASSERT_TRUE(t.context().save());
     t.lock();
-    auto* image = Image::imageWithNSImage(picture(qRgb(200, 10, 10)), QDateTime::currentDateTimeUtc(),
-                                          "", "", checkup, Image::Clinical, t.context());
+    auto* image =
+        Image::imageWithNSImage(picture(qRgb(200, 10, 10)), QDateTime::currentDateTimeUtc(), "", "",
+                                checkup, Image::Clinical, t.context());
     EXPECT_FALSE(t.context().save());
     EXPECT_EQ(t.context().lastSaveFailure(), SaveFailure::KeyStoreLocked);
     std::optional<SaveFailure> reported;

@@ -22,7 +22,8 @@ namespace {
 // Runs with the widest umask, so only the program's own modes can keep others out.
 class OpenUmask {
 public:
-    OpenUmask() : previous_(::umask(0)) {}
+    OpenUmask()
+        : previous_(::umask(0)) {}
     ~OpenUmask() { ::umask(previous_); }
 
 private:
@@ -78,7 +79,8 @@ TEST(StoreFiles, TheMigrationsCopiesAreTheOwnersAlone) {
     QTemporaryDir dir;
     QTemporaryDir saved;
     const QString path = dir.filePath(LocalStore::kFileName);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CUTIVO_TEST_DATA_DIR "/model/store-model1.sqlite"), path));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(CUTIVO_TEST_DATA_DIR "/model/store-model1.sqlite"), path));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions(0x6644)));
     ProgressiveMigrationManager manager(CutivoModel::allModels(), CutivoMappings::all());
     manager.setSavedCopiesFolder(saved.path());

@@ -49,8 +49,9 @@ TEST(StoreKeyCheck, OneDamagedValueDoesNotCondemnTheKey) {
     Patient::patientWithEmail("b@x.org", "", t.context())->setHealthNo("HN-2");
     ASSERT_TRUE(t.context().save());
     PersistentStore& store = t.context().store();
-    ASSERT_TRUE(store.database().execute(QStringLiteral("UPDATE Z_Patient SET healthNo = ? WHERE id = ?"),
-                                         {QByteArray(82, 'x'), first->objectId()}));
+    ASSERT_TRUE(
+        store.database().execute(QStringLiteral("UPDATE Z_Patient SET healthNo = ? WHERE id = ?"),
+                                 {QByteArray(82, 'x'), first->objectId()}));
     EXPECT_EQ(StoreKeyCheck::check(store, test::kTestPassword), Result::Matches);
 }
 

@@ -84,8 +84,8 @@ TEST_F(KeyRecoveryScreenTest, TheDoctorIsToldAndTheImportedKeyOpensTheStore) {
     chosen = right;
     click(desktop->window().storeProblemScreen()->importButton());
     ASSERT_TRUE(waitFor([&] { return desktop->window().loginScreen() != nullptr; }));
-    auto* patient = static_cast<Patient*>(
-        desktop->app().managedObjectContext()->existingObject(patientId));
+    auto* patient =
+        static_cast<Patient*>(desktop->app().managedObjectContext()->existingObject(patientId));
     ASSERT_NE(patient, nullptr);
     EXPECT_EQ(patient->healthNo(), "HN-77");
 }

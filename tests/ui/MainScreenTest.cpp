@@ -69,10 +69,12 @@ TEST_F(MainScreenTest, SettingsAndLicencesOpenFromTheMenu) {
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(stack()->isAnimating()) << "settings are pushed without animation";
     QListWidget* table = settings->table();
-    ASSERT_EQ(table->count(), 3);
+    ASSERT_EQ(table->count(), 5);
     EXPECT_EQ(table->item(0)->text(), "Licenses");
     EXPECT_EQ(table->item(1)->text(), QStringLiteral("Version %1").arg(CUTIVO_VERSION));
     EXPECT_EQ(table->item(2)->text(), "Open Database Location");
+    EXPECT_EQ(table->item(SettingsVC::ExportKeyRow)->text(), "Export the Store Key...");
+    EXPECT_EQ(table->item(SettingsVC::ImportKeyRow)->text(), "Import a Store Key...");
     EXPECT_EQ(table->visualItemRect(table->item(0)).height(), SettingsVC::kRowHeight);
     EXPECT_EQ(settings->backButton()->text(), "Back");
     saveScreenshot(&window(), "09-settings");
