@@ -76,6 +76,7 @@ QWidget* DiagnosisListVC::makeEntry(const Diagnosis& diagnosis, int row) {
                                NamedColors::turquoiseColor(), cell));
     texts->addWidget(textLabel(entry.content, TextStyles::regularFont(15), Qt::black, cell));
     texts->addWidget(textLabel(entry.date, TextStyles::lightFont(13), Qt::darkGray, cell));
+    texts->addStretch(1);
     layout->addLayout(texts, 1);
     if (entry.showsReport()) {
         auto* report = new QPushButton(cell);

@@ -38,6 +38,9 @@ DiagnosisTypeButton::DiagnosisTypeButton(int type, const QStringList& items, boo
         dropDown_->setMinimumWidth(180);
         setItems(items);
         layout->addWidget(dropDown_);
+        if (!showTitle) {
+            layout->addStretch(1);
+        }
         connect(dropDown_, &QComboBox::activated, this,
                 [this](int index) { emit choiceMade(type_, index - 1); });
     }

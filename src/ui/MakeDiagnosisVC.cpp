@@ -107,8 +107,13 @@ MakeDiagnosisVC::MakeDiagnosisVC(Doctor* currentDoctor,
     , controller_(currentDoctor, [this, &dependencies] {
         if (!dependencies.confirm) {
             dependencies.confirm = [this](const QString& title, const QString& text) {
-                return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
-                                             QMessageBox::No) == QMessageBox::Yes;
+                QMessageBox box(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
+                box.setInformativeText(text);
+                QPushButton* yes = box.addButton(tr("Yes"), QMessageBox::YesRole);
+                QPushButton* no = box.addButton(tr("No"), QMessageBox::NoRole);
+                box.setDefaultButton(no);
+                box.exec();
+                return box.clickedButton() == yes;
             };
         }
         if (!dependencies.showError) {
@@ -283,6 +288,7 @@ QWidget* MakeDiagnosisVC::buildClinicalTab() {
     teleVisit_->setObjectName(QStringLiteral("teleVisit"));
     for (QPushButton* button : {clinicalVisit_, teleVisit_}) {
         button->setMinimumHeight(34);
+        button->setFont(TextStyles::regularFont(14));
         button->setCursor(Qt::PointingHandCursor);
         visits->addWidget(button, 1);
     }

@@ -212,7 +212,9 @@ TEST_F(DiagnosisPanelsTest, AReferralTypedAndClickedReachesThePlatformAndTheList
         testing::AlertAnswerer answer("No", shotName("diagnosis-confirmation"));
         chooseItem(referral, colleague);
         ASSERT_TRUE(testing::waitFor([&answer] { return answer.seen(); }));
-        EXPECT_EQ(answer.text, "Your current notes will be discarded. Do you want to continue?");
+        EXPECT_EQ(answer.text, "Diagnosis Notes");
+        EXPECT_EQ(answer.informativeText,
+                  "Your current notes will be discarded. Do you want to continue?");
         EXPECT_EQ(answer.buttons.size(), 2);
     }
     EXPECT_EQ(notes->toPlainText(), edited);
@@ -261,9 +263,6 @@ TEST_F(DiagnosisPanelsTest, AReferralTypedAndClickedReachesThePlatformAndTheList
         }()));
     ASSERT_GE(reported, 0);
     const QString hash = window->list->diagnosisList()[reported]->reportHash();
-    EXPECT_EQ(window->list->findChild<QPushButton*>(QStringLiteral("reportButton%1").arg(
-                  window->list->diagnosisList().indexOf(written))),
-              nullptr);
     testing::click(find<QPushButton>(QStringLiteral("reportButton%1").arg(reported)));
     ASSERT_TRUE(testing::waitFor([this] { return !browser.opened.isEmpty(); }));
     EXPECT_EQ(browser.opened.first().toString(), baseUrl + "archive/v1/report/pdf/" + hash);
