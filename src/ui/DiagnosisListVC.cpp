@@ -71,7 +71,8 @@ QWidget* DiagnosisListVC::makeEntry(const Diagnosis& diagnosis, int row) {
     layout->setContentsMargins(20, 10, 20, 10);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
-    texts->addWidget(textLabel(entry.title, TextStyles::mediumFont(16), NamedColors::darkBlue(), cell));
+    texts->addWidget(
+        textLabel(entry.title, TextStyles::mediumFont(16), NamedColors::darkBlue(), cell));
     texts->addWidget(textLabel(entry.subtitle, TextStyles::regularFont(15),
                                NamedColors::turquoiseColor(), cell));
     texts->addWidget(textLabel(entry.content, TextStyles::regularFont(15), Qt::black, cell));
@@ -100,7 +101,8 @@ QWidget* DiagnosisListVC::makeEntry(const Diagnosis& diagnosis, int row) {
 int DiagnosisListVC::lineHeight() const {
     const QFontMetrics metrics(TextStyles::regularFont(16));
     return metrics
-        .boundingRect(QRect(0, 0, kLineWidth, 1000), Qt::TextWordWrap, QStringLiteral("Single Line"))
+        .boundingRect(QRect(0, 0, kLineWidth, 1000), Qt::TextWordWrap,
+                      QStringLiteral("Single Line"))
         .height();
 }
 

@@ -27,8 +27,9 @@ DiagnosisTypeButton::DiagnosisTypeButton(int type, const QStringList& items, boo
     title_->setFont(TextStyles::regularFont(14));
     title_->setFlat(true);
     title_->setCursor(Qt::PointingHandCursor);
-    title_->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; color: #%1; }")
-                              .arg(NamedColors::darkBlue().name().mid(1)));
+    title_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; text-align: left; color: #%1; }")
+            .arg(NamedColors::darkBlue().name().mid(1)));
     layout->addWidget(title_, 1);
     connect(title_, &QPushButton::clicked, this, [this] { emit titleClicked(type_); });
     if (!items.isEmpty()) {

@@ -128,12 +128,13 @@ void MakeDiagnosisController::search(Field field, const QString& keyword) {
         return;
     }
     std::weak_ptr<char> alive = alive_;
-    deps_.searchDiagnosisNames(keyword, [this, alive, field, keyword](bool ok, const QVariant& content) {
-        if (alive.expired()) {
-            return;
-        }
-        applyResults(field, keyword, ok, content);
-    });
+    deps_.searchDiagnosisNames(keyword,
+                               [this, alive, field, keyword](bool ok, const QVariant& content) {
+                                   if (alive.expired()) {
+                                       return;
+                                   }
+                                   applyResults(field, keyword, ok, content);
+                               });
 }
 
 void MakeDiagnosisController::applyResults(Field field, const QString& keyword, bool success,
@@ -216,8 +217,9 @@ bool MakeDiagnosisController::confirmDiscardingNotes(int type) {
     if (!deps_.confirm) {
         return false;
     }
-    return deps_.confirm(QObject::tr("Diagnosis Notes"),
-                         QObject::tr("Your current notes will be discarded. Do you want to continue?"));
+    return deps_.confirm(
+        QObject::tr("Diagnosis Notes"),
+        QObject::tr("Your current notes will be discarded. Do you want to continue?"));
 }
 
 void MakeDiagnosisController::changeType(int type) {

@@ -72,7 +72,8 @@ int textHeight(const QString& text, int width) {
 
 MakeDiagnosisController::Dependencies MakeDiagnosisVC::forApplication(AppDelegateMac& app) {
     MakeDiagnosisController::Dependencies deps;
-    deps.searchDiagnosisNames = [](const QString& keyword, MakeDiagnosisController::Completion done) {
+    deps.searchDiagnosisNames = [](const QString& keyword,
+                                   MakeDiagnosisController::Completion done) {
         ServerRequest::searchForDiagnosisTypeWithKeyword(keyword, std::move(done));
     };
     deps.networkDoctors = [&app]() -> QList<Doctor*> {
@@ -223,8 +224,9 @@ void MakeDiagnosisVC::buildDiagnosisFields(TabFields& tab, QVBoxLayout* layout,
             add->setFlat(true);
             add->setFont(TextStyles::regularFont(14));
             add->setCursor(Qt::PointingHandCursor);
-            add->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }")
-                                   .arg(hexOf(NamedColors::turquoiseColor())));
+            add->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }")
+                    .arg(hexOf(NamedColors::turquoiseColor())));
             tab.addButtons[i] = add;
             layout->addWidget(add);
             connect(add, &QPushButton::clicked, this, [this, field] {
@@ -263,7 +265,8 @@ void MakeDiagnosisVC::buildDiagnosisFields(TabFields& tab, QVBoxLayout* layout,
         completer->popup()->setObjectName(prefix + names[i] + QStringLiteral("Choices"));
         connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
                 [this, completer, field](const QModelIndex& index) {
-                    const auto* proxy = qobject_cast<QAbstractProxyModel*>(completer->completionModel());
+                    const auto* proxy =
+                        qobject_cast<QAbstractProxyModel*>(completer->completionModel());
                     resultChosen(field, proxy ? proxy->mapToSource(index).row() : index.row());
                 });
         connect(edit, &QLineEdit::textEdited, this,
@@ -309,7 +312,8 @@ QWidget* MakeDiagnosisVC::buildClinicalTab() {
     referralButton_ = new DiagnosisTypeButton(DiagnosisTypeVocabulary::Referral,
                                               {tr("Select a Doctor")}, true, page);
     layout->addWidget(referralButton_);
-    connect(referralButton_, &DiagnosisTypeButton::titleClicked, this, &MakeDiagnosisVC::typeChosen);
+    connect(referralButton_, &DiagnosisTypeButton::titleClicked, this,
+            &MakeDiagnosisVC::typeChosen);
     connect(referralButton_, &DiagnosisTypeButton::choiceMade, this, &MakeDiagnosisVC::choiceMade);
     actionLayout_ = new QVBoxLayout();
     actionLayout_->setSpacing(4);
@@ -385,8 +389,9 @@ QWidget* MakeDiagnosisVC::buildPathologyTab() {
         }
         notes->setFont(TextStyles::regularFont(14));
         notes->setMinimumHeight(110);
-        notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1; }")
-                                 .arg(hexOf(NamedColors::lightGrayBorder())));
+        notes->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: white; border: 1px solid %1; }")
+                .arg(hexOf(NamedColors::lightGrayBorder())));
         connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] {
             if (!showingNotes_) {
                 controller_.setNotes(notes->toPlainText());
@@ -450,11 +455,13 @@ void MakeDiagnosisVC::styleVisitButtons() {
     const auto style = [](QPushButton* button, bool chosen) {
         const QColor turquoise = NamedColors::turquoiseColor();
         button->setStyleSheet(
-            chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "
-                                    "border-radius: 4px; padding: 4px 10px; }")
+            chosen ? QStringLiteral(
+                         "QPushButton { background: %1; color: white; border: 1px solid %1; "
+                         "border-radius: 4px; padding: 4px 10px; }")
                          .arg(hexOf(turquoise))
-                   : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
-                                    "border-radius: 4px; padding: 4px 10px; }")
+                   : QStringLiteral(
+                         "QPushButton { background: white; color: %1; border: 1px solid %1; "
+                         "border-radius: 4px; padding: 4px 10px; }")
                          .arg(hexOf(turquoise)));
     };
     style(clinicalVisit_, !tele);
@@ -466,7 +473,8 @@ void MakeDiagnosisVC::rebuildActionButtons() {
     actionButtons_.clear();
     const int visitType = controller_.model().visitType();
     for (const int type : DiagnosisTypeVocabulary::offeredTypes(visitType)) {
-        if (type == DiagnosisTypeVocabulary::FollowUp || type == DiagnosisTypeVocabulary::Referral) {
+        if (type == DiagnosisTypeVocabulary::FollowUp ||
+            type == DiagnosisTypeVocabulary::Referral) {
             continue;
         }
         const bool biopsyChooser = DiagnosisTypeVocabulary::control(type, visitType) ==
@@ -482,12 +490,14 @@ void MakeDiagnosisVC::rebuildActionButtons() {
 
 void MakeDiagnosisVC::showModel() {
     const bool pathology = controller_.isPathology();
-    const QString active = QStringLiteral("QPushButton { background: white; color: %1; border: 1px "
-                                          "solid %2; border-bottom: none; }")
-                               .arg(hexOf(NamedColors::darkBlue()), hexOf(NamedColors::lightGrayBorder()));
-    const QString inactive = QStringLiteral("QPushButton { background: transparent; color: %1; "
-                                            "border: none; border-bottom: 1px solid %2; }")
-                                 .arg(hexOf(NamedColors::darkBlue()), hexOf(NamedColors::lightGrayBorder()));
+    const QString active =
+        QStringLiteral("QPushButton { background: white; color: %1; border: 1px "
+                       "solid %2; border-bottom: none; }")
+            .arg(hexOf(NamedColors::darkBlue()), hexOf(NamedColors::lightGrayBorder()));
+    const QString inactive =
+        QStringLiteral("QPushButton { background: transparent; color: %1; "
+                       "border: none; border-bottom: 1px solid %2; }")
+            .arg(hexOf(NamedColors::darkBlue()), hexOf(NamedColors::lightGrayBorder()));
     clinicalTab_->setStyleSheet(pathology ? inactive : active);
     pathologyTab_->setStyleSheet(pathology ? active : inactive);
     if (!pathology) {
@@ -582,8 +592,8 @@ void MakeDiagnosisVC::choiceMade(int type, int choice) {
     case DiagnosisTypeVocabulary::Referral:
         if (!controller_.chooseReferralDoctor(choice)) {
             // "No": the drop-down goes back to the doctor the composition still names.
-            const int kept = static_cast<int>(controller_.doctors().indexOf(
-                controller_.model().referralDoctor()));
+            const int kept = static_cast<int>(
+                controller_.doctors().indexOf(controller_.model().referralDoctor()));
             const QSignalBlocker blocker(referralButton_->dropDown());
             referralButton_->dropDown()->setCurrentIndex(kept + 1);
         }

@@ -22,6 +22,10 @@ struct SentenceCase {
     const char* subtitle;
 };
 
+void PrintTo(const SentenceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DiagnosisSentences : public ::testing::TestWithParam<SentenceCase> {};
 
 TEST_P(DiagnosisSentences, WordTheEntryFromTheLoggedInDoctor) {
@@ -81,13 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "Dr. Gregory House added the following pathology diagnosis: Nevus",
                      "Recommendation: N/A"},
         SentenceCase{"ReferralByMe", 0, 4, "", SentenceCase::ReferralByMe,
-                     "Dr. Gregory House referred the case to Dr. James Wilson", "Recommendation: N/A"},
+                     "Dr. Gregory House referred the case to Dr. James Wilson",
+                     "Recommendation: N/A"},
         SentenceCase{"ReferralToMe", 0, 4, "", SentenceCase::ReferralToMe,
-                     "Dr. James Wilson referred the case to Dr. Gregory House", "Recommendation: N/A"},
+                     "Dr. James Wilson referred the case to Dr. Gregory House",
+                     "Recommendation: N/A"},
         SentenceCase{"AnswerToMyReferral", 0, 3, "ab12CD", SentenceCase::AnswerToMyReferral,
                      "Dr. James Wilson responded to Dr. Gregory House. Diagnosis: Nevus",
                      "Recommendation: N/A"},
-        SentenceCase{"AnswerToAnotherDoctorsReferral", 0, 3, "", SentenceCase::AnswerToOthersReferral,
+        SentenceCase{"AnswerToAnotherDoctorsReferral", 0, 3, "",
+                     SentenceCase::AnswerToOthersReferral,
                      "Dr. James Wilson made the following comment: Nevus",
                      "Recommendation: No Concern Today"},
         SentenceCase{"UnknownVisitType", 7, 3, "ab12CD", SentenceCase::None, "", ""},
@@ -98,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DiagnosisListOrder, ListsMadeDiagnosesOfAllCheckupsNewestFirstWithoutPendingOnes) {
     ClinicalFixture f;
-    Checkup* older = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc().addDays(-30), f.mole,
-                                              f.context());
+    Checkup* older =
+        Checkup::checkupWithDate(QDateTime::currentDateTimeUtc().addDays(-30), f.mole, f.context());
     Diagnosis* a = f.addDiagnosis(3, 60);
     Diagnosis* pending = f.addDiagnosis(Diagnosis::Pending, 5);
     Diagnosis* b = Diagnosis::onlineDiagnosisWithCheckup(older);

@@ -90,7 +90,8 @@ protected:
     void downloadPractice() {
         InitialDownload download(*session, [this](Patient* p) { session->setCurrentPatient(p); });
         bool finished = false;
-        QObject::connect(&download, &InitialDownload::finished, [&finished](bool) { finished = true; });
+        QObject::connect(&download, &InitialDownload::finished,
+                         [&finished](bool) { finished = true; });
         download.start();
         ASSERT_TRUE(waitUntil([&finished] { return finished; }, 120000));
         Outcome network;
@@ -167,7 +168,8 @@ protected:
             }
         }
         ASSERT_TRUE(wanted.isValid()) << choice.toStdString();
-        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(wanted).center());
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
+                          popup->visualRect(wanted).center());
         ASSERT_TRUE(testing::waitFor([&] { return field->text() == choice; }));
     }
 
@@ -252,15 +254,14 @@ TEST_F(DiagnosisPanelsTest, AReferralTypedAndClickedReachesThePlatformAndTheList
     saveScreenshot(window.get(), shotName("diagnosis-list-referral-report"));
 
     // "Report" hands the platform's address to the browser; that address serves a PDF.
-    const int reported = static_cast<int>(window->list->diagnosisList().indexOf(
-        [this] {
-            for (Diagnosis* d : window->list->diagnosisList()) {
-                if (!d->reportHash().isEmpty()) {
-                    return d;
-                }
+    const int reported = static_cast<int>(window->list->diagnosisList().indexOf([this] {
+        for (Diagnosis* d : window->list->diagnosisList()) {
+            if (!d->reportHash().isEmpty()) {
+                return d;
             }
-            return static_cast<Diagnosis*>(nullptr);
-        }()));
+        }
+        return static_cast<Diagnosis*>(nullptr);
+    }()));
     ASSERT_GE(reported, 0);
     const QString hash = window->list->diagnosisList()[reported]->reportHash();
     testing::click(find<QPushButton>(QStringLiteral("reportButton%1").arg(reported)));
@@ -287,7 +288,8 @@ TEST_F(DiagnosisPanelsTest, APathologyResultWithAttachmentsReachesThePlatform) {
     ASSERT_TRUE(testing::waitFor([this] { return window->editor->controller().isPathology(); }));
     typeAndChoose("pathologyPrimaryField", "melanoma", "Melanoma in situ");
     testing::click(find<QPushButton>("addAttachment"));
-    ASSERT_TRUE(testing::waitFor([this] { return window->findChild<QWidget*>("removeAttachment1"); }));
+    ASSERT_TRUE(
+        testing::waitFor([this] { return window->findChild<QWidget*>("removeAttachment1"); }));
     EXPECT_EQ(window->heights.last(), window->editor->viewHeight());
     auto* notes = find<QPlainTextEdit>("pathologyNotes");
     testing::click(notes);

@@ -57,9 +57,9 @@ struct EditorHarness {
     }
 
     void addDatedImage(Checkup* checkup, bool dated = true) {
-        Image* image = Image::imageWithNSImage(QImage(8, 8, QImage::Format_RGB32),
-                                               dated ? QDateTime::currentDateTimeUtc() : QDateTime(),
-                                               {}, {}, checkup, 0, f.context());
+        Image* image = Image::imageWithNSImage(
+            QImage(8, 8, QImage::Format_RGB32),
+            dated ? QDateTime::currentDateTimeUtc() : QDateTime(), {}, {}, checkup, 0, f.context());
         if (!dated) {
             image->setDate({});
         }
@@ -104,8 +104,7 @@ TEST(MakeDiagnosisSearch, DropsAnAnswerForAnOlderTextAndFailedOrMalformedAnswers
                                                 QStringLiteral("junk"),
                                                 EditorHarness::record(2, "Melanoma in situ", 41)});
     EXPECT_EQ(changed, QList<Field>{Field::Primary});
-    EXPECT_EQ(h.editor->resultNames(Field::Primary),
-              (QStringList{"Melanoma", "Melanoma in situ"}));
+    EXPECT_EQ(h.editor->resultNames(Field::Primary), (QStringList{"Melanoma", "Melanoma in situ"}));
 
     ASSERT_TRUE(h.editor->chooseResult(Field::Primary, 1));
     EXPECT_EQ(h.editor->model().primaryDiagnosisDictionary(),
@@ -265,7 +264,8 @@ TEST(MakeDiagnosisSubmit, PathologyWritesOneAttachmentPerReadablePictureInListOr
 
     h.editor->selectPathologyTab();
     const int emptyHeight = h.editor->contentHeight();
-    EXPECT_EQ(h.editor->addAttachmentFiles({first, broken, dir.filePath("missing.png"), second}), 2);
+    EXPECT_EQ(h.editor->addAttachmentFiles({first, broken, dir.filePath("missing.png"), second}),
+              2);
     EXPECT_EQ(h.editor->attachmentNames(), (QStringList{"slide-a.png", "slide-b.jpeg"}));
     EXPECT_EQ(h.editor->contentHeight(), emptyHeight + 2 * 32);
     h.type(Field::Primary, "Dysplastic nevus");
