@@ -9,6 +9,7 @@
 
 #include "HeadlessRunner.h"
 #include "app/AppSettings.h"
+#include "link/ServerSocketUtil.h"
 #include "log/Log.h"
 #include "ui/DesktopApp.h"
 
@@ -85,13 +86,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption login(QStringLiteral("login"),
                                    QStringLiteral("Sign in as EMAIL (password on standard input)."),
                                    QStringLiteral("EMAIL"));
-    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
-                                           QStringLiteral("Read the password from standard input."));
-    const QCommandLineOption syncOnce(QStringLiteral("sync-once"),
-                                      QStringLiteral("Sign in with the stored login, sync once, and exit."));
+    const QCommandLineOption passwordStdin(
+        QStringLiteral("password-stdin"), QStringLiteral("Read the password from standard input."));
+    const QCommandLineOption syncOnce(
+        QStringLiteral("sync-once"),
+        QStringLiteral("Sign in with the stored login, sync once, and exit."));
+    const QCommandLineOption allowPhones(
+        QStringLiteral("allow-phones"),
+        QStringLiteral("Serve every phone on the link without asking (headless runs, tests)."));
     parser.addOptions({headless, dataDir, baseUrl, printFirstScreen, listPatients, login,
-                       passwordStdin, syncOnce});
+                       passwordStdin, syncOnce, allowPhones});
     parser.process(*app);
+    cutivo::ServerSocketUtil::setAllowAllPhones(parser.isSet(allowPhones));
 
     if (parser.isSet(baseUrl)) {
         qputenv(cutivo::AppSettings::kBaseUrlEnv, parser.value(baseUrl).toUtf8());

@@ -10,6 +10,7 @@
 
 #include "core/NamedColors.h"
 #include "log/Log.h"
+#include "ui/AllowedPhonesVC.h"
 #include "ui/AppVersion.h"
 #include "ui/LicenseVC.h"
 #include "ui/PageLayout.h"
@@ -47,6 +48,7 @@ SettingsVC::SettingsVC(ScreenNavigator& navigator, UiServices& services, QString
     addRow(QStringLiteral(":/ui/icons/version.png"),
            tr("Version") + QLatin1Char(' ') + AppVersion::shortVersionString());
     addRow(QStringLiteral(":/ui/icons/database.png"), tr("Open Database Location"));
+    addRow(QStringLiteral(":/ui/icons/version.png"), tr("Allowed Phones"));
 
     back_ = PageLayout::install(this, tr("Settings"), table_);
 
@@ -74,6 +76,9 @@ void SettingsVC::rowSelected(QListWidgetItem* item) {
         } else {
             revealInFileManager(storeFolder_);
         }
+        break;
+    case AllowedPhonesRow:
+        navigator_.pushViewControllerInMain(new AllowedPhonesVC(navigator_, services_), true);
         break;
     default:
         break;

@@ -11,12 +11,13 @@ namespace cutivo {
 class ScreenNavigator;
 struct UiServices;
 
-// The settings list: the licences, the version, and the store's folder in the file viewer.
+// The settings list: the licences, the version, the store's folder in the file viewer, and
+// the phones allowed on the link.
 class SettingsVC : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 44;
-    enum Row { LicensesRow = 0, VersionRow = 1, DatabaseLocationRow = 2 };
+    enum Row { LicensesRow = 0, VersionRow = 1, DatabaseLocationRow = 2, AllowedPhonesRow = 3 };
 
     SettingsVC(ScreenNavigator& navigator, UiServices& services, QString storeFolder,
                QWidget* parent = nullptr);
