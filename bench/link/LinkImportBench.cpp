@@ -87,6 +87,7 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     ServerSocketUtil::setPreferences(&preferences);
     ServerSocketUtil::setAnnouncerFactory([] { return std::make_unique<SilentAnnouncer>(); });
     ServerSocketUtil::setSession({&context, true, 7, QStringLiteral("doctor@example.com")});
+    ServerSocketUtil::setAllowAllPhones(true);
     ServerSocketUtil* server = ServerSocketUtil::reset();
 
     const QByteArray photo = tiff(320, 240, 1);

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QTimeZone>
 
+#include "archive/BinaryPlist.h"
 #include "archive/PlistGuard.h"
 #include "archive/PlistHandle.h"
 #include "log/Log.h"
@@ -16,40 +18,19 @@ namespace cutivo {
 
 namespace {
 
+using Kind = BinaryPlist::Kind;
+using Object = BinaryPlist::Object;
+
 // Milliseconds between 1970-01-01 and 2001-01-01 (UTC), the reference date of NSDate.
 constexpr qint64 kReferenceDateMSecs = 978307200LL * 1000;
 // NSDate values beyond about ±100000 years are not dates this program deals with.
 constexpr double kMaxDateSeconds = 3.0e12;
-
-// By pointer and length: plist_get_string_val aborts on a string holding a NUL.
-QString textOf(plist_t node) {
-    uint64_t length = 0;
-    const char* bytes = plist_get_string_ptr(node, &length);
-    return QString::fromUtf8(bytes, qsizetype(length));
-}
-
-bool isText(plist_t node, const char* expected) {
-    return node != nullptr && plist_get_node_type(node) == PLIST_STRING &&
-           plist_string_val_compare(node, expected) == 0;
-}
-
-// A reference in either encoding: a UID node, or the XML form {"CF$UID": integer}.
-std::optional<uint64_t> uidOf(plist_t node) {
-    if (node == nullptr)
-        return std::nullopt;
-    uint64_t uid = 0;
-    if (plist_get_node_type(node) == PLIST_UID) {
-        plist_get_uid_val(node, &uid);
-        return uid;
-    }
-    if (plist_get_node_type(node) != PLIST_DICT || plist_dict_get_size(node) != 1)
-        return std::nullopt;
-    plist_t value = plist_dict_get_item(node, "CF$UID");
-    if (value == nullptr || plist_get_node_type(value) != PLIST_UINT)
-        return std::nullopt;
-    plist_get_uint_val(value, &uid);
-    return uid;
-}
+// What a decoded value costs besides its text and bytes: a QVariant and its container slot.
+constexpr qsizetype kObjectCost = 32;
+constexpr qsizetype kListSlotCost = 32;
+constexpr qsizetype kMapEntryCost = 64;
+// Scanning a key of an archived object's dictionary.
+constexpr qsizetype kFieldCost = 16;
 
 const QSet<QString>& allowedClasses() {
     static const QSet<QString> classes = {
@@ -63,220 +44,332 @@ const QSet<QString>& allowedClasses() {
     return classes;
 }
 
-// Decodes "$objects" entries by reference, refusing anything outside the allow-list
-// and the limits. The first failure stops decoding and is kept in error().
+// A decoded "$objects" entry with what it costs at every use: its values counted through
+// every reference, and the nesting of lists and dictionaries in it (0 for a plain value).
+struct Decoded {
+    QVariant value;
+    qsizetype values = 1;
+    int height = 0;
+};
+
+// The keys of an archived object's dictionary that decoding looks at, found in one pass.
+struct Fields {
+    qsizetype classRef = -1;
+    qsizetype objects = -1;
+    qsizetype keys = -1;
+    qsizetype string = -1;
+    qsizetype data = -1;
+    qsizetype time = -1;
+};
+
+// Decodes "$objects" entries by reference, refusing anything outside the allow-list and the
+// budgets. Each entry is decoded once; later references reuse the value. The first failure
+// stops decoding and is kept in error().
 class ArchiveReader {
 public:
-    ArchiveReader(plist_t objects, const KeyedUnarchiver::Limits& limits)
-        : objects_(objects)
-        , objectCount_(plist_array_get_size(objects))
+    ArchiveReader(const BinaryPlist& plist, const Object& objects,
+                  const KeyedUnarchiver::Limits& limits, qsizetype byteBudget)
+        : plist_(plist)
+        , objects_(objects)
         , limits_(limits)
-        , inProgress_(objectCount_, false) {}
+        , byteBudget_(byteBudget)
+        , states_(size_t(objects.count), State::Unvisited)
+        , decoded_(size_t(objects.count)) {}
 
-    std::optional<QVariant> decode(plist_t reference, int depth) {
+    std::optional<QVariant> decodeRoot(qsizetype reference) {
         const auto uid = uidOf(reference);
         if (!uid)
             return fail(QStringLiteral("expected an object reference"));
-        return decodeObject(*uid, depth);
+        auto root = decodeObject(*uid, 1);
+        if (!root)
+            return std::nullopt;
+        return root->value;
     }
 
     const QString& error() const { return error_; }
 
 private:
+    enum class State : unsigned char { Unvisited, InProgress, Done };
+
     std::nullopt_t fail(const QString& reason) {
         if (error_.isEmpty())
             error_ = reason;
         return std::nullopt;
     }
 
-    // Every use of an object is decoded again, so the work stays bounded by the number of
-    // values produced, shared objects included.
-    std::optional<QVariant> decodeObject(uint64_t uid, int depth) {
-        if (++decodedValues_ > limits_.maxDecodedValues)
-            return fail(tooMany());
-        if (uid == 0)
-            return QVariant();
-        if (uid >= objectCount_)
-            return fail(QStringLiteral("object reference %1 is out of range").arg(uid));
-        if (inProgress_[uid])
-            return fail(QStringLiteral("object %1 contains itself").arg(uid));
-        inProgress_[uid] = true;
-        auto value = decodeEntry(plist_array_get_item(objects_, uint32_t(uid)), depth);
-        inProgress_[uid] = false;
-        return value;
-    }
-
     static QString tooMany() { return QStringLiteral("archive expands to too many values"); }
     static QString tooDeep() { return QStringLiteral("objects are nested too deeply"); }
 
-    std::optional<QVariant> decodeEntry(plist_t entry, int depth) {
-        switch (plist_get_node_type(entry)) {
-        case PLIST_STRING:
-            return decodeText(entry);
-        case PLIST_UINT: {
-            uint64_t number = 0;
-            plist_get_uint_val(entry, &number);
-            return QVariant(qlonglong(number));
+    bool spend(qsizetype bytes) {
+        bytesSpent_ += bytes;
+        if (bytesSpent_ <= byteBudget_)
+            return true;
+        fail(QStringLiteral("archive decodes to too many bytes"));
+        return false;
+    }
+
+    // A reference in either encoding: a UID, or the XML form {"CF$UID": integer}.
+    std::optional<quint64> uidOf(qsizetype index) const {
+        const auto object = plist_.object(index);
+        if (!object)
+            return std::nullopt;
+        if (object->kind == Kind::Uid)
+            return plist_.uid(*object);
+        if (object->kind != Kind::Dict || object->count != 1)
+            return std::nullopt;
+        const auto key = plist_.object(plist_.reference(*object, 0));
+        const auto value = plist_.object(plist_.reference(*object, 1));
+        if (!key || !plist_.textEquals(*key, "CF$UID") || !value || value->kind != Kind::Integer)
+            return std::nullopt;
+        return quint64(plist_.integer(*value));
+    }
+
+    std::optional<Object> entry(quint64 uid) const {
+        return plist_.object(plist_.reference(objects_, uid));
+    }
+
+    std::optional<Decoded> decodeObject(quint64 uid, int depth) {
+        if (uid == 0)
+            return Decoded{};
+        if (uid >= objects_.count)
+            return fail(QStringLiteral("object reference %1 is out of range").arg(uid));
+        State& state = states_[size_t(uid)];
+        if (state == State::InProgress)
+            return fail(QStringLiteral("object %1 contains itself").arg(uid));
+        if (state == State::Unvisited) {
+            state = State::InProgress;
+            const auto object = entry(uid);
+            auto value = object ? decodeEntry(*object, depth)
+                                : fail(QStringLiteral("object %1 is malformed").arg(uid));
+            if (!value)
+                return std::nullopt;
+            state = State::Done;
+            decoded_[size_t(uid)] = std::move(*value);
         }
-        case PLIST_REAL: {
-            double number = 0;
-            plist_get_real_val(entry, &number);
-            return QVariant(number);
-        }
-        case PLIST_BOOLEAN: {
-            uint8_t flag = 0;
-            plist_get_bool_val(entry, &flag);
-            return QVariant(flag != 0);
-        }
-        case PLIST_DATA:
-            return decodeData(entry);
-        case PLIST_DICT:
-            return decodeInstance(entry, depth);
+        const Decoded& known = decoded_[size_t(uid)];
+        // A shared object counts at every place it is used.
+        if (depth - 1 + known.height > limits_.maxDepth)
+            return fail(tooDeep());
+        return known;
+    }
+
+    std::optional<Decoded> decodeEntry(const Object& object, int depth) {
+        if (!spend(kObjectCost))
+            return std::nullopt;
+        switch (object.kind) {
+        case Kind::Text:
+            return decodeText(object);
+        case Kind::Integer:
+            return Decoded{QVariant(qlonglong(plist_.integer(object)))};
+        case Kind::Real:
+            return Decoded{QVariant(plist_.real(object))};
+        case Kind::Bool:
+            return Decoded{QVariant(object.flag)};
+        case Kind::Data:
+            return decodeData(object);
+        case Kind::Dict:
+            return decodeInstance(object, depth);
         default:
             return fail(QStringLiteral("unexpected value in the object table"));
         }
     }
 
-    std::optional<QVariant> decodeText(plist_t node) {
-        uint64_t length = 0;
-        plist_get_string_ptr(node, &length);
-        if (length > uint64_t(limits_.maxStringBytes))
+    std::optional<Decoded> decodeText(const Object& object) {
+        const qsizetype length =
+            object.textForm == 2 ? plist_.textBytes(object) / 2 : qsizetype(object.count);
+        if (length > limits_.maxStringBytes)
             return fail(QStringLiteral("text is too long"));
-        return QVariant(textOf(node));
+        if (!spend(plist_.textBytes(object)))
+            return std::nullopt;
+        return Decoded{QVariant(plist_.text(object))};
     }
 
-    std::optional<QVariant> decodeData(plist_t node) {
-        uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
-        if (length > uint64_t(limits_.maxDataBytes))
+    std::optional<Decoded> decodeData(const Object& object) {
+        if (object.count > quint64(limits_.maxDataBytes))
             return fail(QStringLiteral("data is too long"));
-        return QVariant(QByteArray(bytes, qsizetype(length)));
+        if (!spend(qsizetype(object.count)))
+            return std::nullopt;
+        return Decoded{QVariant(plist_.data(object).toByteArray())};
     }
 
-    std::optional<QString> classNameOf(plist_t instance) {
-        const auto classUid = uidOf(plist_dict_get_item(instance, "$class"));
+    std::optional<Fields> fieldsOf(const Object& instance) {
+        if (!spend(qsizetype(instance.count) * kFieldCost))
+            return std::nullopt;
+        Fields fields;
+        for (quint64 i = 0; i < instance.count; ++i) {
+            const auto key = plist_.object(plist_.reference(instance, i));
+            if (!key || key->kind != Kind::Text)
+                return fail(QStringLiteral("object has a key that is not a text"));
+            const qsizetype value = plist_.reference(instance, instance.count + i);
+            if (plist_.textEquals(*key, "$class"))
+                fields.classRef = value;
+            else if (plist_.textEquals(*key, "NS.objects"))
+                fields.objects = value;
+            else if (plist_.textEquals(*key, "NS.keys"))
+                fields.keys = value;
+            else if (plist_.textEquals(*key, "NS.string"))
+                fields.string = value;
+            else if (plist_.textEquals(*key, "NS.data"))
+                fields.data = value;
+            else if (plist_.textEquals(*key, "NS.time"))
+                fields.time = value;
+        }
+        return fields;
+    }
+
+    std::optional<QString> classNameOf(const Fields& fields) {
+        const auto classUid = uidOf(fields.classRef);
         if (!classUid)
             return fail(QStringLiteral("object without a class"));
-        if (*classUid == 0 || *classUid >= objectCount_)
+        if (*classUid == 0 || *classUid >= objects_.count)
             return fail(QStringLiteral("class reference %1 is out of range").arg(*classUid));
-        plist_t classEntry = plist_array_get_item(objects_, uint32_t(*classUid));
-        plist_t name = plist_get_node_type(classEntry) == PLIST_DICT
-                           ? plist_dict_get_item(classEntry, "$classname")
-                           : nullptr;
-        if (name == nullptr || plist_get_node_type(name) != PLIST_STRING)
+        const auto known = classNames_.constFind(*classUid);
+        if (known != classNames_.cend())
+            return *known;
+        const auto classEntry = entry(*classUid);
+        const auto name = classEntry && classEntry->kind == Kind::Dict
+                              ? plist_.object(plist_.lookup(*classEntry, "$classname"))
+                              : std::nullopt;
+        if (!name || name->kind != Kind::Text || name->count > 256)
             return fail(QStringLiteral("class entry without a name"));
-        return textOf(name);
+        const QString text = plist_.text(*name);
+        classNames_.insert(*classUid, text);
+        return text;
     }
 
-    std::optional<QVariant> decodeInstance(plist_t instance, int depth) {
-        const auto className = classNameOf(instance);
+    std::optional<Decoded> decodeInstance(const Object& instance, int depth) {
+        const auto fields = fieldsOf(instance);
+        if (!fields)
+            return std::nullopt;
+        const auto className = classNameOf(*fields);
         if (!className)
             return std::nullopt;
         if (!allowedClasses().contains(*className))
             return fail(QStringLiteral("class %1 is not allowed").arg(*className));
         if (className->endsWith(QLatin1String("Array")))
-            return decodeArray(instance, depth);
+            return decodeArray(*fields, depth);
         if (className->endsWith(QLatin1String("Dictionary")))
-            return decodeDictionary(instance, depth);
+            return decodeDictionary(*fields, depth);
         if (className->endsWith(QLatin1String("String")))
-            return decodeWrapped(instance, "NS.string", PLIST_STRING, depth);
+            return decodeWrapped(fields->string, "NS.string", Kind::Text, depth);
         if (className->endsWith(QLatin1String("Data")))
-            return decodeWrapped(instance, "NS.data", PLIST_DATA, depth);
+            return decodeWrapped(fields->data, "NS.data", Kind::Data, depth);
         if (*className == QLatin1String("NSDate"))
-            return decodeDate(instance);
+            return decodeDate(fields->time);
         if (*className == QLatin1String("NSNull"))
-            return QVariant();
+            return Decoded{};
         return fail(QStringLiteral("%1 is not stored as an object").arg(*className));
     }
 
-    // A value held inline under `key`, or a reference to one of the expected kind.
-    std::optional<QVariant> decodeWrapped(plist_t instance, const char* key, plist_type kind,
-                                          int depth) {
-        plist_t held = plist_dict_get_item(instance, key);
-        if (held != nullptr && plist_get_node_type(held) == kind)
-            return kind == PLIST_STRING ? decodeText(held) : decodeData(held);
+    // A value held inline, or a reference to an entry of the expected kind.
+    std::optional<Decoded> decodeWrapped(qsizetype held, const char* key, Kind kind, int depth) {
+        const auto inline_ = plist_.object(held);
+        if (inline_ && inline_->kind == kind)
+            return kind == Kind::Text ? decodeText(*inline_) : decodeData(*inline_);
         const auto uid = uidOf(held);
-        if (!uid || *uid == 0 || *uid >= objectCount_ ||
-            plist_get_node_type(plist_array_get_item(objects_, uint32_t(*uid))) != kind)
+        const auto target = uid && *uid != 0 && *uid < objects_.count ? entry(*uid) : std::nullopt;
+        if (!target || target->kind != kind)
             return fail(QStringLiteral("%1 is missing or of the wrong type").arg(key));
         return decodeObject(*uid, depth);
     }
 
-    std::optional<QVariant> decodeDate(plist_t instance) {
-        plist_t time = plist_dict_get_item(instance, "NS.time");
+    std::optional<Decoded> decodeDate(qsizetype held) {
+        const auto time = plist_.object(held);
         double seconds = 0;
-        if (time != nullptr && plist_get_node_type(time) == PLIST_REAL) {
-            plist_get_real_val(time, &seconds);
-        } else if (time != nullptr && plist_get_node_type(time) == PLIST_UINT) {
-            uint64_t whole = 0;
-            plist_get_uint_val(time, &whole);
-            seconds = double(qint64(whole));
-        } else {
+        if (time && time->kind == Kind::Real)
+            seconds = plist_.real(*time);
+        else if (time && time->kind == Kind::Integer)
+            seconds = double(plist_.integer(*time));
+        else
             return fail(QStringLiteral("NS.time is missing or of the wrong type"));
-        }
         if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxDateSeconds)
             return fail(QStringLiteral("NS.time is out of range"));
         const auto msecs = qint64(std::llround(seconds * 1000.0)) + kReferenceDateMSecs;
-        return QVariant(QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()));
+        return Decoded{QVariant(QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()))};
     }
 
-    plist_t referenceList(plist_t instance, const char* key) {
-        plist_t list = plist_dict_get_item(instance, key);
-        if (list == nullptr || plist_get_node_type(list) != PLIST_ARRAY) {
+    std::optional<Object> referenceList(qsizetype held, const char* key) {
+        const auto list = plist_.object(held);
+        if (!list || list->kind != Kind::Array) {
             fail(QStringLiteral("%1 is missing or not a list").arg(key));
-            return nullptr;
+            return std::nullopt;
         }
         return list;
     }
 
-    std::optional<QVariant> decodeArray(plist_t instance, int depth) {
-        if (depth > limits_.maxDepth)
-            return fail(tooDeep());
-        plist_t references = referenceList(instance, "NS.objects");
-        if (references == nullptr)
-            return std::nullopt;
-        const uint32_t count = plist_array_get_size(references);
-        QVariantList items;
-        items.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            auto item = decode(plist_array_get_item(references, i), depth + 1);
-            if (!item)
-                return std::nullopt;
-            items.append(*item);
+    // Adds a child's cost to its container's; false when a budget is exceeded.
+    bool add(Decoded& container, const Decoded& child) {
+        container.values += child.values;
+        container.height = std::max(container.height, child.height + 1);
+        if (container.values > limits_.maxDecodedValues) {
+            fail(tooMany());
+            return false;
         }
-        return QVariant(items);
+        return true;
     }
 
-    std::optional<QVariant> decodeDictionary(plist_t instance, int depth) {
+    std::optional<Decoded> decodeReference(const Object& list, quint64 slot, int depth) {
+        const auto uid = uidOf(plist_.reference(list, slot));
+        if (!uid)
+            return fail(QStringLiteral("expected an object reference"));
+        return decodeObject(*uid, depth);
+    }
+
+    std::optional<Decoded> decodeArray(const Fields& fields, int depth) {
         if (depth > limits_.maxDepth)
             return fail(tooDeep());
-        plist_t keys = referenceList(instance, "NS.keys");
-        plist_t values = keys != nullptr ? referenceList(instance, "NS.objects") : nullptr;
-        if (values == nullptr)
+        const auto references = referenceList(fields.objects, "NS.objects");
+        if (!references || !spend(qsizetype(references->count) * kListSlotCost))
             return std::nullopt;
-        const uint32_t count = plist_array_get_size(keys);
-        if (plist_array_get_size(values) != count)
+        Decoded result{QVariant(), 1, 1};
+        QVariantList items;
+        items.reserve(qsizetype(references->count));
+        for (quint64 i = 0; i < references->count; ++i) {
+            auto item = decodeReference(*references, i, depth + 1);
+            if (!item || !add(result, *item))
+                return std::nullopt;
+            items.append(item->value);
+        }
+        result.value = QVariant(items);
+        return result;
+    }
+
+    std::optional<Decoded> decodeDictionary(const Fields& fields, int depth) {
+        if (depth > limits_.maxDepth)
+            return fail(tooDeep());
+        const auto keys = referenceList(fields.keys, "NS.keys");
+        const auto values = keys ? referenceList(fields.objects, "NS.objects") : std::nullopt;
+        if (!values)
+            return std::nullopt;
+        if (keys->count != values->count)
             return fail(QStringLiteral("dictionary has unequal numbers of keys and values"));
+        if (!spend(qsizetype(keys->count) * kMapEntryCost))
+            return std::nullopt;
+        Decoded result{QVariant(), 1, 1};
         QVariantMap map;
-        for (uint32_t i = 0; i < count; ++i) {
-            auto key = decode(plist_array_get_item(keys, i), depth + 1);
+        for (quint64 i = 0; i < keys->count; ++i) {
+            auto key = decodeReference(*keys, i, depth + 1);
             if (!key)
                 return std::nullopt;
-            if (key->typeId() != QMetaType::QString)
+            if (key->value.typeId() != QMetaType::QString)
                 return fail(QStringLiteral("dictionary key is not a text"));
-            auto value = decode(plist_array_get_item(values, i), depth + 1);
-            if (!value)
+            auto value = decodeReference(*values, i, depth + 1);
+            if (!value || !add(result, *key) || !add(result, *value))
                 return std::nullopt;
-            map.insert(key->toString(), *value);
+            map.insert(key->value.toString(), value->value);
         }
-        return QVariant(map);
+        result.value = QVariant(map);
+        return result;
     }
 
-    plist_t objects_;
-    uint64_t objectCount_;
+    const BinaryPlist& plist_;
+    const Object objects_;
     const KeyedUnarchiver::Limits& limits_;
-    std::vector<bool> inProgress_;
-    qsizetype decodedValues_ = 0;
+    const qsizetype byteBudget_;
+    qsizetype bytesSpent_ = 0;
+    std::vector<State> states_;
+    std::vector<Decoded> decoded_;
+    QHash<quint64, QString> classNames_;
     QString error_;
 };
 
@@ -285,37 +378,73 @@ KeyedUnarchiver::Result refuse(const QString& reason) {
     return {false, {}, reason};
 }
 
-PlistHandle parse(const QByteArray& bytes, PlistGuard::Form form) {
+// An XML property list, checked by the guard, parsed by libplist and written back in the
+// binary form, so that one reader decodes both.
+std::optional<QByteArray> binaryFromXml(const QByteArray& bytes,
+                                        const KeyedUnarchiver::Limits& limits, QString* error) {
+    *error = PlistGuard::check(
+        bytes, PlistGuard::Bounds{limits.maxDepth, limits.maxObjects, limits.maxDecodedValues});
+    if (!error->isEmpty())
+        return std::nullopt;
     plist_t root = nullptr;
-    const auto length = uint32_t(bytes.size());
-    if (form == PlistGuard::Form::Binary)
-        plist_from_bin(bytes.constData(), length, &root);
-    else
-        plist_from_xml(bytes.constData(), length, &root);
-    return PlistHandle(root);
+    plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
+    const PlistHandle tree(root);
+    if (!tree) {
+        *error = QStringLiteral("not a valid property list");
+        return std::nullopt;
+    }
+    char* binary = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(tree.get(), &binary, &length);
+    if (binary == nullptr) {
+        *error = QStringLiteral("not a valid property list");
+        return std::nullopt;
+    }
+    QByteArray result(binary, qsizetype(length));
+    plist_to_bin_free(binary);
+    return result;
+}
+
+struct Envelope {
+    Object objects;
+    qsizetype root = -1;
+};
+
+std::optional<Object> dictValue(const BinaryPlist& plist, const Object& dict, const char* key) {
+    return plist.object(plist.lookup(dict, key));
 }
 
 // The archive's envelope: archiver name, version, object table starting with "$null".
-QString checkEnvelope(plist_t archive, const KeyedUnarchiver::Limits& limits) {
-    if (plist_get_node_type(archive) != PLIST_DICT)
-        return QStringLiteral("archive is not a dictionary");
-    if (!isText(plist_dict_get_item(archive, "$archiver"), "NSKeyedArchiver"))
-        return QStringLiteral("archive was not written by a keyed archiver");
-    plist_t version = plist_dict_get_item(archive, "$version");
-    if (version == nullptr || plist_get_node_type(version) != PLIST_UINT ||
-        plist_uint_val_compare(version, 100000) != 0)
-        return QStringLiteral("archive has an unknown version");
-    plist_t objects = plist_dict_get_item(archive, "$objects");
-    if (objects == nullptr || plist_get_node_type(objects) != PLIST_ARRAY)
-        return QStringLiteral("archive has no object table");
-    if (plist_array_get_size(objects) > uint64_t(limits.maxObjects))
-        return QStringLiteral("archive has too many objects");
-    if (!isText(plist_array_get_item(objects, 0), "$null"))
-        return QStringLiteral("object table does not start with $null");
-    plist_t top = plist_dict_get_item(archive, "$top");
-    if (top == nullptr || plist_get_node_type(top) != PLIST_DICT)
-        return QStringLiteral("archive has no top-level objects");
-    return {};
+std::optional<Envelope> readEnvelope(const BinaryPlist& plist, const QString& topKey,
+                                     const KeyedUnarchiver::Limits& limits, QString* error) {
+    const auto archive = plist.object(plist.top());
+    const auto fail = [error](const QString& reason) {
+        *error = reason;
+        return std::nullopt;
+    };
+    if (!archive || archive->kind != Kind::Dict)
+        return fail(QStringLiteral("archive is not a dictionary"));
+    const auto archiver = dictValue(plist, *archive, "$archiver");
+    if (!archiver || !plist.textEquals(*archiver, "NSKeyedArchiver"))
+        return fail(QStringLiteral("archive was not written by a keyed archiver"));
+    const auto version = dictValue(plist, *archive, "$version");
+    if (!version || version->kind != Kind::Integer || plist.integer(*version) != 100000)
+        return fail(QStringLiteral("archive has an unknown version"));
+    const auto objects = dictValue(plist, *archive, "$objects");
+    if (!objects || objects->kind != Kind::Array)
+        return fail(QStringLiteral("archive has no object table"));
+    if (objects->count > quint64(limits.maxObjects))
+        return fail(QStringLiteral("archive has too many objects"));
+    const auto first = plist.object(plist.reference(*objects, 0));
+    if (!first || !plist.textEquals(*first, "$null"))
+        return fail(QStringLiteral("object table does not start with $null"));
+    const auto top = dictValue(plist, *archive, "$top");
+    if (!top || top->kind != Kind::Dict)
+        return fail(QStringLiteral("archive has no top-level objects"));
+    const qsizetype root = plist.lookup(*top, topKey.toStdString());
+    if (root < 0)
+        return fail(QStringLiteral("archive has no top-level object %1").arg(topKey));
+    return Envelope{*objects, root};
 }
 
 } // namespace
@@ -330,23 +459,34 @@ KeyedUnarchiver::Result KeyedUnarchiver::unarchive(const QByteArray& bytes, cons
         return refuse(QStringLiteral("archive is empty"));
     if (bytes.size() > limits.maxInputBytes || bytes.size() > qsizetype(UINT32_MAX))
         return refuse(QStringLiteral("archive is too large"));
-    const QString guardError = PlistGuard::check(
-        bytes, PlistGuard::Bounds{limits.maxDepth, limits.maxObjects, limits.maxDecodedValues});
-    if (!guardError.isEmpty())
-        return refuse(guardError);
-    const PlistHandle archive = parse(bytes, PlistGuard::formOf(bytes));
-    if (!archive)
-        return refuse(QStringLiteral("not a valid property list"));
-    const QString envelopeError = checkEnvelope(archive.get(), limits);
-    if (!envelopeError.isEmpty())
-        return refuse(envelopeError);
-
-    plist_t rootReference = plist_dict_get_item(plist_dict_get_item(archive.get(), "$top"),
-                                                topKey.toUtf8().constData());
-    if (rootReference == nullptr)
-        return refuse(QStringLiteral("archive has no top-level object %1").arg(topKey));
-    ArchiveReader reader(plist_dict_get_item(archive.get(), "$objects"), limits);
-    auto value = reader.decode(rootReference, 1);
+    QByteArray binary = bytes;
+    QString error;
+    switch (PlistGuard::formOf(bytes)) {
+    case PlistGuard::Form::Binary:
+        break;
+    case PlistGuard::Form::Xml: {
+        if (!limits.allowXml)
+            return refuse(QStringLiteral("XML property lists are not accepted here"));
+        const auto converted = binaryFromXml(bytes, limits, &error);
+        if (!converted)
+            return refuse(error);
+        binary = *converted;
+        break;
+    }
+    case PlistGuard::Form::Unknown:
+        return refuse(QStringLiteral("not a property list"));
+    }
+    const auto plist = BinaryPlist::open(binary, limits.maxObjects, &error);
+    if (!plist)
+        return refuse(error);
+    const auto envelope = readEnvelope(*plist, topKey, limits, &error);
+    if (!envelope)
+        return refuse(error);
+    const qsizetype budget = limits.maxDecodedBytes > 0
+                                 ? limits.maxDecodedBytes
+                                 : Limits::kDefaultBytesPerInputByte * bytes.size() + (1 << 20);
+    ArchiveReader reader(*plist, envelope->objects, limits, budget);
+    auto value = reader.decodeRoot(envelope->root);
     if (!value)
         return refuse(reader.error());
     return {true, *value, {}};

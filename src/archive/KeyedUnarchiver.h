@@ -17,9 +17,22 @@ struct KeyedUnarchiveLimits {
     qsizetype maxDecodedValues = 1'000'000;
     qsizetype maxStringBytes = 16 * 1024 * 1024;
     qsizetype maxDataBytes = 64 * 1024 * 1024;
+    // Memory the decoded value may take, each shared object counted once; 0 means a small
+    // multiple of the input size (kDefaultBytesPerInputByte times it, plus 1 MiB).
+    qsizetype maxDecodedBytes = 0;
+    // XML property lists are read (through libplist, behind the XML guard) only when asked:
+    // files written by Apple tools may be XML; peers on the link never are.
+    bool allowXml = false;
+
+    static constexpr qsizetype kDefaultBytesPerInputByte = 8;
 };
 
-// Reads an NSKeyedArchiver archive (binary or XML property list) back into a QVariant.
+// Reads an NSKeyedArchiver archive (a binary property list, or XML when allowed) back into a
+// QVariant, in time and memory linear in its size: the binary form is read in place, every
+// archived object is decoded once and shared by every reference to it (Qt's implicit sharing),
+// and the depth, value and byte budgets are checked as each object is reached, with shared
+// objects counted at every use for depth and values. Recursion never goes deeper than the
+// depth budget.
 // Only plain Foundation value classes are accepted: NSString/NSMutableString,
 // NSNumber, NSDate, NSData/NSMutableData, NSArray/NSMutableArray,
 // NSDictionary/NSMutableDictionary and NSNull. Any other class, a cycle, a reference

@@ -1,6 +1,7 @@
 #include "archive/PlistGuard.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace cutivo {
@@ -232,24 +233,42 @@ QString PlistGuard::checkBinary(const QByteArray& bytes, const Bounds& bounds) {
     return counter.countFrom(layout.top());
 }
 
-// Tags give an upper bound of nesting and element count; text between tags cannot hold
-// a '<' in well-formed XML, and one in a comment only makes the bound stricter.
+// Tags give an upper bound of nesting and element count. Comments, character data,
+// processing instructions and declarations are skipped whole: a closing tag written inside a
+// comment must not lower the depth the parser will really reach.
 QString PlistGuard::checkXml(const QByteArray& bytes, const Bounds& bounds) {
     static constexpr int kElementsPerObject = 16;
+    static const std::pair<const char*, const char*> kSkipped[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
     const qsizetype maxTags = 2 * kElementsPerObject * bounds.maxObjects;
     int depth = 0;
     qsizetype tags = 0;
-    for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
+    qsizetype at = bytes.indexOf('<');
+    while (at >= 0) {
         if (++tags > maxTags)
             return QStringLiteral("XML property list has too many elements");
-        if (startsWith(bytes, at, "<array") || startsWith(bytes, at, "<dict")) {
+        qsizetype next = at + 1;
+        bool skipped = false;
+        for (const auto& [open, close] : kSkipped) {
+            if (startsWith(bytes, at, open)) {
+                const qsizetype end = bytes.indexOf(close, at + qsizetype(qstrlen(open)));
+                if (end < 0)
+                    return QStringLiteral("XML property list has an unterminated section");
+                next = end + qsizetype(qstrlen(close));
+                skipped = true;
+                break;
+            }
+        }
+        if (!skipped && (startsWith(bytes, at, "<array") || startsWith(bytes, at, "<dict"))) {
             const qsizetype end = bytes.indexOf('>', at);
             const bool selfClosing = end > 0 && bytes.at(end - 1) == '/';
             if (!selfClosing && ++depth > bounds.maxDepth)
                 return QStringLiteral("XML property list is nested too deeply");
-        } else if (startsWith(bytes, at, "</array") || startsWith(bytes, at, "</dict")) {
+        } else if (!skipped &&
+                   (startsWith(bytes, at, "</array") || startsWith(bytes, at, "</dict"))) {
             --depth;
         }
+        at = bytes.indexOf('<', next);
     }
     return {};
 }

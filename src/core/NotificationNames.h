@@ -12,7 +12,10 @@ inline constexpr const char* kTwoImageCompareDownload = "com.cutivo.twoImageComp
 inline constexpr const char* kServerSocketChanged = "com.cutivo.serverSocketChanged";
 inline constexpr const char* kDeviceName = "deviceName";
 inline constexpr const char* kDeviceStatusOverride = "deviceStatusOverride";
-inline constexpr const char* kHandleOfflinePatientResults = "com.cutivo.handleOfflinePatientResults";
+// A phone not yet allowed asks to use the link: "connection", "name", "address".
+inline constexpr const char* kPhoneApprovalRequested = "com.cutivo.phoneApprovalRequested";
+inline constexpr const char* kHandleOfflinePatientResults =
+    "com.cutivo.handleOfflinePatientResults";
 inline constexpr const char* kHandleTVLogin = "com.cutivo.handleTVLogin";
 inline constexpr const char* kHandleTVLoginResponse = "com.cutivo.handleTVLoginResponse";
 inline constexpr const char* kShowDeviceConnectionStatus = "macShowDeviceConnectionStatus";

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThreadPool>
+#include <algorithm>
 
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
+#include "link/LinkLogText.h"
 #include "link/LinkObjectImporter.h"
 #include "link/LinkPatientRequests.h"
 #include "link/MacAppSync.h"
@@ -25,7 +28,14 @@ void post(const char* name, const QVariantMap& userInfo) {
 
 } // namespace
 
-void LinkMessageDispatcher::handle(bool success, const QVariant& decoded) {
+LinkMessageDispatcher::LinkMessageDispatcher(ServerSocketUtil& server)
+    : server_(server) {}
+
+LinkMessageDispatcher::~LinkMessageDispatcher() {
+    *alive_ = false;
+}
+
+void LinkMessageDispatcher::handle(ConnectionId connection, bool success, const QVariant& decoded) {
     if (!success || decoded.typeId() != QMetaType::QVariantMap) {
         LOG_ERROR("{}\t{}", "handle",
                   success ? "The message is not a dictionary" : "The message could not be decoded");
@@ -36,26 +46,97 @@ void LinkMessageDispatcher::handle(bool success, const QVariant& decoded) {
     if (type != kStream) {
         LOG_INFO("{} I am receiving socket data as: {} at {}", "handle", "Server",
                  QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
-        LOG_INFO(
-            "{} {}", "handle",
-            SocketUtilHelper::summaryForLog(message).toStdString());
+        LOG_INFO("{} {}", "handle", LinkLogText::summary(message).toStdString());
     }
-    answerPreGateQueries(type, message);
+    answerPreGateQueries(connection, type, message);
+    if (!server_.isAllowed(connection)) {
+        if (type != QLatin1String("query") && type != QLatin1String("deviceName")) {
+            LOG_INFO("Message {} from phone {} dropped: the doctor has not allowed the phone",
+                     LinkLogText::kindOf(message).toStdString(), connection);
+        }
+        return;
+    }
     if (!passesVersionGate(type, message) || !passesDoctorGate(type, message)) {
         return;
     }
-    dispatch(type, message);
+    enqueue(connection, type, message);
 }
 
-void LinkMessageDispatcher::answerPreGateQueries(const QString& type, const QVariantMap& message) {
+bool LinkMessageDispatcher::readyForMore(ConnectionId connection) const {
+    const auto found = queues_.constFind(connection);
+    return found == queues_.cend() || found->size() < size_t(kMaxQueued);
+}
+
+void LinkMessageDispatcher::forget(ConnectionId connection) {
+    queues_.remove(connection);
+}
+
+void LinkMessageDispatcher::enqueue(ConnectionId connection, const QString& type,
+                                    const QVariantMap& message) {
+    auto waiting = std::make_shared<Waiting>();
+    waiting->type = type;
+    waiting->message = message;
+    queues_[connection].push_back(waiting);
+    const auto hasPictureBytes = [](const QVariant& values) {
+        const QVariantMap map = values.toMap();
+        return std::any_of(map.cbegin(), map.cend(), [](const QVariant& value) {
+            return value.typeId() == QMetaType::QByteArray;
+        });
+    };
+    if (type != QLatin1String("object") ||
+        (!hasPictureBytes(message.value(QStringLiteral("data"))) &&
+         !hasPictureBytes(message.value(QStringLiteral("imageData"))))) {
+        waiting->ready = true;
+        drain(connection);
+        return;
+    }
+    // Pictures are decoded on a worker thread; the result comes back through the event loop.
+    QThreadPool::globalInstance()->start([waiting, alive = alive_, this, connection] {
+        waiting->pictures = LinkObjectImporter::decodePictures(waiting->message);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [waiting, alive, this, connection] {
+                if (!*alive) {
+                    return;
+                }
+                waiting->ready = true;
+                drain(connection);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LinkMessageDispatcher::drain(ConnectionId connection) {
+    auto found = queues_.find(connection);
+    while (found != queues_.end() && !found->empty() && found->front()->ready) {
+        const std::shared_ptr<Waiting> next = found->front();
+        found->pop_front();
+        dispatch(connection, *next);
+        found = queues_.find(connection); // the handler may have dropped the connection
+    }
+    if (found != queues_.end() && found->empty()) {
+        queues_.erase(found);
+    }
+    server_.resumeReading(connection);
+}
+
+void LinkMessageDispatcher::answerPreGateQueries(ConnectionId connection, const QString& type,
+                                                 const QVariantMap& message) {
     const QString data = message.value(QStringLiteral("data")).toString();
+    const bool allowed = server_.isAllowed(connection);
     if (type == QLatin1String("query") && data == QLatin1String("deviceName")) {
-        server_.writeDictionary(
-            SocketUtilHelper::deviceNameDictionary(ServerSocketUtil::session().doctorEmail));
+        // Who is logged in is told only to a phone the doctor allowed.
+        server_.reply(connection,
+                      SocketUtilHelper::deviceNameDictionary(
+                          allowed ? ServerSocketUtil::session().doctorEmail : QString()),
+                      true);
     } else if (type == QLatin1String("query") && data == QLatin1String("devicePlatform")) {
-        server_.writeDictionary(SocketUtilHelper::devicePlatformDictionary());
+        server_.reply(connection, SocketUtilHelper::devicePlatformDictionary(), true);
     } else if (type == QLatin1String("deviceName")) {
-        post(notification::kDeviceName, message);
+        server_.deviceNamed(connection, data);
+        if (server_.isAllowed(connection)) {
+            post(notification::kDeviceName, message);
+        }
     }
 }
 
@@ -99,15 +180,18 @@ bool LinkMessageDispatcher::passesDoctorGate(const QString& type, const QVariant
     return true;
 }
 
-void LinkMessageDispatcher::dispatch(const QString& type, const QVariantMap& message) {
+void LinkMessageDispatcher::dispatch(ConnectionId connection, const Waiting& waiting) {
+    const QString& type = waiting.type;
+    const QVariantMap& message = waiting.message;
     const QVariantMap data = message.value(QStringLiteral("data")).toMap();
     if (type == QLatin1String("query")) {
         if (message.value(QStringLiteral("data")).toString() == QLatin1String("searchPatient")) {
-            LinkPatientRequests::searchPatient(server_, ServerSocketUtil::session(),
-                                               message.value(QStringLiteral("keyword")).toString());
+            server_.reply(connection, LinkPatientRequests::searchResults(
+                                          ServerSocketUtil::session(),
+                                          message.value(QStringLiteral("keyword")).toString()));
         }
     } else if (type == QLatin1String("object")) {
-        importObject(message);
+        importObject(connection, waiting);
     } else if (type == QLatin1String("response")) {
         MacAppSync::handleResponse(message);
     } else if (type == QLatin1String("getAllObject")) {
@@ -129,9 +213,9 @@ void LinkMessageDispatcher::dispatch(const QString& type, const QVariantMap& mes
     }
 }
 
-void LinkMessageDispatcher::importObject(const QVariantMap& message) {
+void LinkMessageDispatcher::importObject(ConnectionId connection, const Waiting& waiting) {
     LinkObjectImporter importer(ServerSocketUtil::session());
-    server_.writeDictionary(importer.importObject(message));
+    server_.reply(connection, importer.importObject(waiting.message, waiting.pictures));
 }
 
 void LinkMessageDispatcher::forwardStream(const QString& type, const QVariantMap& message) {

@@ -1,32 +1,61 @@
 #pragma once
 
+#include <QHash>
 #include <QVariant>
 #include <QVariantMap>
+#include <deque>
+#include <memory>
+
+#include "link/LinkObjectImporter.h"
+#include "link/SocketUtil.h"
 
 namespace cutivo {
 
 class ServerSocketUtil;
 
-// Receives every decoded message of the link server, applies the gates (build number and
-// doctor identity) and acts on the message by its "socketDataType". Runs on the main thread.
+// Receives every decoded message of the link server, applies the gates (an allowed phone,
+// build number and doctor identity) and acts on the message by its "socketDataType". Runs on
+// the main thread.
+//
+// The messages of one connection are acted on in the order they came. A record message with
+// pictures waits for them to be decoded on a worker thread; while a connection has
+// kMaxQueued messages waiting, its reading pauses.
 class LinkMessageDispatcher {
 public:
+    using ConnectionId = SocketUtil::ConnectionId;
     static constexpr qint64 kOldestIncompatibleVersion = 3055;
+    static constexpr int kMaxQueued = 4;
 
-    explicit LinkMessageDispatcher(ServerSocketUtil& server)
-        : server_(server) {}
+    explicit LinkMessageDispatcher(ServerSocketUtil& server);
+    ~LinkMessageDispatcher();
 
-    void handle(bool success, const QVariant& message);
+    void handle(ConnectionId connection, bool success, const QVariant& message);
+    bool readyForMore(ConnectionId connection) const;
+    // Drops what is waiting for a connection that is gone.
+    void forget(ConnectionId connection);
 
 private:
-    void answerPreGateQueries(const QString& type, const QVariantMap& message);
+    struct Waiting {
+        QString type;
+        QVariantMap message;
+        LinkObjectImporter::Pictures pictures;
+        bool ready = false;
+    };
+
+    void answerPreGateQueries(ConnectionId connection, const QString& type,
+                              const QVariantMap& message);
     bool passesVersionGate(const QString& type, const QVariantMap& message);
     bool passesDoctorGate(const QString& type, const QVariantMap& message);
-    void dispatch(const QString& type, const QVariantMap& message);
-    void importObject(const QVariantMap& message);
+    void enqueue(ConnectionId connection, const QString& type, const QVariantMap& message);
+    void drain(ConnectionId connection);
+    void dispatch(ConnectionId connection, const Waiting& waiting);
+    void importObject(ConnectionId connection, const Waiting& waiting);
     void forwardStream(const QString& type, const QVariantMap& message);
 
     ServerSocketUtil& server_;
+    QHash<ConnectionId, std::deque<std::shared_ptr<Waiting>>> queues_;
+    // Cleared when the dispatcher goes; decoding that finishes later is then ignored.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace cutivo

@@ -1,9 +1,12 @@
 #include "link/LinkObjectImporter.h"
 
 #include <QImage>
+#include <QSet>
 
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
+#include "link/LinkLogText.h"
+#include "link/LinkPictureDecoder.h"
 #include "link/LinkRecordLookup.h"
 #include "link/SocketUtilHelper.h"
 #include "log/Log.h"
@@ -46,11 +49,8 @@ bool isNumber(const QVariant& value) {
     }
 }
 
-// Whether a received value fits an attribute; a null always does (the attribute is cleared).
+// Whether a received value fits an attribute (pictures are decoded separately).
 bool fits(AttributeType type, const QVariant& value) {
-    if (value.isNull()) {
-        return true;
-    }
     switch (type) {
     case AttributeType::Integer:
     case AttributeType::Double:
@@ -62,23 +62,41 @@ bool fits(AttributeType type, const QVariant& value) {
     case AttributeType::Date:
         return value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid();
     case AttributeType::Picture:
-        return value.typeId() == QMetaType::QImage;
+        return false;
     }
     return false;
 }
 
-void setAttributes(ManagedObject& record, const QVariantMap& values) {
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const AttributeDescription* attribute = record.entity().attribute(it.key());
-        if (attribute == nullptr) {
+// Picture attributes that travel as bytes.
+const QStringList& pictureKeys() {
+    static const QStringList keys{QStringLiteral("thumbnail"), QStringLiteral("pictureThumbnail"),
+                                  QStringLiteral("data")};
+    return keys;
+}
+
+// Attributes the desktop and the platform own: the phone's values for them are not taken.
+bool keptFromPhone(const QString& key) {
+    static const QSet<QString> keys{QStringLiteral("ssid"), QStringLiteral("uuid"),
+                                    QStringLiteral("synced"), QStringLiteral("offlineSynced"),
+                                    QStringLiteral("url")};
+    return keys.contains(key);
+}
+
+const QString kImageDataPrefix = QStringLiteral("imageData.");
+
+void decodeInto(LinkObjectImporter::Pictures& pictures, const QVariantMap& values,
+                const QString& prefix) {
+    for (const QString& key : pictureKeys()) {
+        const QVariant value = values.value(key);
+        if (value.typeId() != QMetaType::QByteArray || !pictures.error.isEmpty()) {
             continue;
         }
-        if (!fits(attribute->type, it.value())) {
-            LOG_WARNING("Value of {}.{} has the wrong type; ignored",
-                        record.entityName().toStdString(), it.key().toStdString());
-            continue;
+        const auto result = LinkPictureDecoder::decode(value.toByteArray());
+        if (!result.ok()) {
+            pictures.error = QStringLiteral("%1%2: %3").arg(prefix, key, result.error);
+            return;
         }
-        record.setValue(it.key(), it.value().isNull() ? QVariant() : it.value());
+        pictures.decoded.insert(prefix + key, result.picture);
     }
 }
 
@@ -95,6 +113,30 @@ QString parentClassOf(const QString& className) {
     return {};
 }
 
+// The record a record hangs from: a mole's patient, an image's checkup, and so on.
+ManagedObject* currentParentOf(const ManagedObject& record) {
+    const QString& name = record.entityName();
+    if (name == QLatin1String("Mole"))
+        return static_cast<const Mole&>(record).patient();
+    if (name == QLatin1String("Checkup"))
+        return static_cast<const Checkup&>(record).mole();
+    if (name == QLatin1String("Image"))
+        return static_cast<const Image&>(record).checkup();
+    if (name == QLatin1String("BodyPartImage"))
+        return static_cast<const BodyPartImage&>(record).patient();
+    if (name == QLatin1String("Diagnosis"))
+        return static_cast<const Diagnosis&>(record).checkup();
+    return nullptr;
+}
+
+// The patient whose records these are; null for a record hanging from nothing.
+const Patient* patientOf(const ManagedObject* record) {
+    while (record != nullptr && record->entityName() != QLatin1String("Patient")) {
+        record = currentParentOf(*record);
+    }
+    return static_cast<const Patient*>(record);
+}
+
 void post(const char* name, const QVariantMap& userInfo = {}) {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name), userInfo);
 }
@@ -108,7 +150,14 @@ bool LinkObjectImporter::isImportableClass(const QString& className) {
     return classes.contains(className);
 }
 
-QVariantMap LinkObjectImporter::importObject(const QVariantMap& message) {
+LinkObjectImporter::Pictures LinkObjectImporter::decodePictures(const QVariantMap& message) {
+    Pictures pictures;
+    decodeInto(pictures, message.value(kData).toMap(), QString());
+    decodeInto(pictures, message.value(QStringLiteral("imageData")).toMap(), kImageDataPrefix);
+    return pictures;
+}
+
+QVariantMap LinkObjectImporter::importObject(const QVariantMap& message, const Pictures& pictures) {
     const QString className = message.value(QStringLiteral("class")).toString();
     const QVariantMap data = message.value(kData).toMap();
     const QVariant ssid = data.value(kSsid);
@@ -117,34 +166,153 @@ QVariantMap LinkObjectImporter::importObject(const QVariantMap& message) {
         return SocketUtilHelper::createResponseDictionarySuccess(success, reason, className, ssid,
                                                                  uuid);
     };
+    const auto refuse = [&](const QString& reason) {
+        LOG_WARNING("Record {} not stored: {}", LinkLogText::escaped(className).toStdString(),
+                    LinkLogText::escaped(reason).toStdString());
+        return respond(false, reason);
+    };
     const QString reason = validateDictionaryForNecessaryValues(message);
     if (!reason.isEmpty()) {
         LOG_INFO("Oops data is missing");
         return respond(false, reason);
     }
     if (!data.contains(kSsid) || !data.contains(kUuid)) {
-        LOG_ERROR(
-            "What the heck is this? {}",
-            SocketUtilHelper::summaryForLog(message).toStdString());
-        return respond(true, QString());
+        LOG_ERROR("What the heck is this? {}", LinkLogText::summary(message).toStdString());
+        return refuse(QStringLiteral("Socket data is missing the ssid or uuid key"));
     }
-    SyncEntity* record = storeRecord(className, SocketUtilHelper::handleImageValues(data));
-    if (record == nullptr) {
-        return respond(false, QStringLiteral("The record could not be stored"));
+    if (!pictures.error.isEmpty()) {
+        return refuse(pictures.error);
     }
-    const Outcome outcome = linkToParent(*record, message);
+    QString why;
+    const auto values = valuesFor(className, data, pictures, QString(), &why);
+    if (!values) {
+        return refuse(why);
+    }
     ManagedObjectContext& context = *session_.context;
+    ManagedObject* existing = LinkRecordLookup::find(context, className, ssid, uuid);
+    if (existing == nullptr && uuid.isEmpty()) {
+        return refuse(QStringLiteral("The desktop does not know this record and it has no uuid"));
+    }
+    const QString outOfScope = checkScope(className, message, existing);
+    if (!outOfScope.isEmpty()) {
+        return refuse(outOfScope);
+    }
+    const bool hasPictureBytes =
+        className == QLatin1String("Image") || className == QLatin1String("BodyPartImage");
+    std::optional<Values> bytesValues;
+    if (hasPictureBytes) {
+        bytesValues = valuesFor(QStringLiteral("JPGImageData"),
+                                message.value(QStringLiteral("imageData")).toMap(), pictures,
+                                kImageDataPrefix, &why);
+        if (!bytesValues) {
+            return refuse(why);
+        }
+    }
+
+    // Everything is checked: from here on the record is written.
+    auto* record = static_cast<SyncEntity*>(existing);
+    if (record == nullptr) {
+        record = static_cast<SyncEntity*>(context.insertNewObject(className));
+        if (record == nullptr) {
+            return refuse(QStringLiteral("The record could not be stored"));
+        }
+        record->setUuid(uuid);
+    }
+    for (auto it = values->cbegin(); it != values->cend(); ++it) {
+        record->setValue(it.key(), it.value());
+    }
+    const Outcome outcome = linkToParent(*record, message, existing == nullptr);
+    if (hasPictureBytes) {
+        attachPictureBytes(
+            *record, *bytesValues,
+            message.value(QStringLiteral("imageData")).toMap().value(kUuid).toString());
+    }
     if (!CoreDataUtil::saveContext(context)) {
-        return respond(false, QStringLiteral("The record could not be stored"));
+        return refuse(QStringLiteral("The record could not be saved"));
     }
     markHeldByPhone(*record);
-    CoreDataUtil::saveContext(context);
+    if (!CoreDataUtil::saveContext(context)) {
+        return refuse(QStringLiteral("The record could not be saved"));
+    }
     notifyUIUpdates(className, data);
     QVariantMap response = respond(true, QString());
     if (outcome.sendDiagnosis) {
         response.insert(QStringLiteral("sendDiagnosis"), true);
     }
     return response;
+}
+
+std::optional<LinkObjectImporter::Values>
+LinkObjectImporter::valuesFor(const QString& entity, const QVariantMap& data,
+                              const Pictures& pictures, const QString& prefix, QString* reason) {
+    const EntityDescription* description = session_.context->model().entity(entity);
+    if (description == nullptr) {
+        *reason = QStringLiteral("Records of this class are not accepted");
+        return std::nullopt;
+    }
+    Values values;
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        const AttributeDescription* attribute = description->attribute(it.key());
+        if (attribute == nullptr || keptFromPhone(it.key())) {
+            continue;
+        }
+        const QVariant& value = it.value();
+        if (value.isNull()) {
+            values.insert(it.key(), QVariant());
+        } else if (attribute->type == AttributeType::Picture &&
+                   pictures.decoded.contains(prefix + it.key())) {
+            values.insert(it.key(), pictures.decoded.value(prefix + it.key()));
+        } else if (fits(attribute->type, value)) {
+            values.insert(it.key(), value);
+        } else {
+            *reason = QStringLiteral("Value of %1.%2 has the wrong type").arg(entity, it.key());
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+bool LinkObjectImporter::mayTouch(const Patient* patient) {
+    return patient != nullptr &&
+           LinkRecordLookup::holdsOwnOrSharedGrant(*session_.context, *patient, session_.doctor());
+}
+
+QString LinkObjectImporter::checkScope(const QString& className, const QVariantMap& message,
+                                       ManagedObject* existing) {
+    if (session_.doctor() == nullptr) {
+        return QStringLiteral("The logged-in doctor is not in the store");
+    }
+    if (className == QLatin1String("Patient")) {
+        if (existing != nullptr) {
+            return mayTouch(static_cast<Patient*>(existing))
+                       ? QString()
+                       : QStringLiteral("The patient is not one of the doctor's patients");
+        }
+        bool numeric = false;
+        const qint64 owner = ownerSsid(message).toLongLong(&numeric);
+        return numeric && owner == session_.doctorSsid
+                   ? QString()
+                   : QStringLiteral("This patient belongs to another doctor");
+    }
+    ManagedObject* parent = parentOf(message, parentClassOf(className));
+    if (!mayTouch(patientOf(parent))) {
+        return QStringLiteral("The record's patient is not one of the doctor's patients");
+    }
+    if (existing != nullptr && currentParentOf(*existing) != parent) {
+        return QStringLiteral("The record belongs to another parent; it is not moved");
+    }
+    if (className == QLatin1String("Diagnosis") &&
+        message.contains(QStringLiteral("referredby_ssid")) &&
+        message.contains(QStringLiteral("referredby_uuid"))) {
+        ManagedObject* referral =
+            LinkRecordLookup::find(*session_.context, QStringLiteral("Diagnosis"),
+                                   message.value(QStringLiteral("referredby_ssid")),
+                                   message.value(QStringLiteral("referredby_uuid")));
+        if (referral != nullptr && !mayTouch(patientOf(referral))) {
+            return QStringLiteral("The referring diagnosis is not one of the doctor's patients");
+        }
+    }
+    return {};
 }
 
 QString LinkObjectImporter::validateDictionaryForNecessaryValues(const QVariantMap& message) {
@@ -227,29 +395,41 @@ bool LinkObjectImporter::exists(const QString& className, const QVariant& ssid,
     return LinkRecordLookup::find(*session_.context, className, ssid, uuid) != nullptr;
 }
 
-SyncEntity* LinkObjectImporter::storeRecord(const QString& className, const QVariantMap& values) {
-    ManagedObjectContext& context = *session_.context;
-    ManagedObject* record =
-        LinkRecordLookup::find(context, className, values.value(kSsid), values.value(kUuid));
-    if (record == nullptr) {
-        record = context.insertNewObject(className);
-    }
-    if (record == nullptr) {
-        return nullptr;
-    }
-    setAttributes(*record, values);
-    return static_cast<SyncEntity*>(record);
-}
-
-LinkObjectImporter::Outcome LinkObjectImporter::linkToParent(SyncEntity& record,
-                                                             const QVariantMap& message) {
+LinkObjectImporter::Outcome
+LinkObjectImporter::linkToParent(SyncEntity& record, const QVariantMap& message, bool isNew) {
     const QString& className = record.entityName();
     Outcome outcome;
-    if (className == QLatin1String("Patient")) {
-        linkPatient(record, message);
+    // A stored record keeps its parent (the scope check made sure the message names the same
+    // one); only a new record is linked.
+    if (isNew && className == QLatin1String("Patient")) {
+        // The doctor's own grant; a stored patient's grants are the platform's business.
+        User* doctor = session_.doctor();
+        record.addOrUpdatePermissionWithUserOwner(doctor, 0, doctor);
+    } else if (isNew) {
+        linkNewRecord(record, parentOf(message, parentClassOf(className)));
+    }
+    if (className != QLatin1String("Diagnosis")) {
         return outcome;
     }
-    ManagedObject* parent = parentOf(message, parentClassOf(className));
+    auto& diagnosis = static_cast<Diagnosis&>(record);
+    if (message.contains(QStringLiteral("referredby_ssid")) &&
+        message.contains(QStringLiteral("referredby_uuid"))) {
+        ManagedObject* referral = LinkRecordLookup::find(
+            *session_.context, QStringLiteral("Diagnosis"),
+            message.value(QStringLiteral("referredby_ssid")),
+            message.value(QStringLiteral("referredby_uuid")));
+        if (referral == nullptr) {
+            LOG_WARNING("This diagnosis should not be nil!!!!!!!!!!!");
+        }
+        diagnosis.setReferredBy(static_cast<Diagnosis*>(referral));
+    } else {
+        outcome.sendDiagnosis = diagnosis.statusId() == kReferralStatus;
+    }
+    return outcome;
+}
+
+void LinkObjectImporter::linkNewRecord(SyncEntity& record, ManagedObject* parent) {
+    const QString& className = record.entityName();
     if (className == QLatin1String("Mole")) {
         if (parent == nullptr) {
             LOG_WARNING("This patient should not be nil!!!!!!!!!!!");
@@ -261,56 +441,25 @@ LinkObjectImporter::Outcome LinkObjectImporter::linkToParent(SyncEntity& record,
         }
         static_cast<Checkup&>(record).setMole(static_cast<Mole*>(parent));
     } else if (className == QLatin1String("Image")) {
-        attachPictureBytes(record, message);
         if (parent == nullptr) {
             LOG_WARNING("This checkup should not be nil!!!!!!!!!!!");
         }
         static_cast<Image&>(record).setCheckup(static_cast<Checkup*>(parent));
     } else if (className == QLatin1String("BodyPartImage")) {
-        attachPictureBytes(record, message);
         if (parent == nullptr) {
             LOG_WARNING("This patient should not be nil for body part!!!!!!!!!!!");
         }
         static_cast<BodyPartImage&>(record).setPatient(static_cast<Patient*>(parent));
     } else if (className == QLatin1String("Diagnosis")) {
-        auto& diagnosis = static_cast<Diagnosis&>(record);
         if (parent == nullptr) {
             LOG_WARNING("This checkup should not be nil!!!!!!!!!!!");
         }
-        diagnosis.setCheckup(static_cast<Checkup*>(parent));
-        if (message.contains(QStringLiteral("referredby_ssid")) &&
-            message.contains(QStringLiteral("referredby_uuid"))) {
-            ManagedObject* referral =
-                LinkRecordLookup::find(*session_.context, QStringLiteral("Diagnosis"),
-                                       message.value(QStringLiteral("referredby_ssid")),
-                                       message.value(QStringLiteral("referredby_uuid")));
-            if (referral == nullptr) {
-                LOG_WARNING("This diagnosis should not be nil!!!!!!!!!!!");
-            }
-            diagnosis.setReferredBy(static_cast<Diagnosis*>(referral));
-        } else {
-            outcome.sendDiagnosis = diagnosis.statusId() == kReferralStatus;
-        }
+        static_cast<Diagnosis&>(record).setCheckup(static_cast<Checkup*>(parent));
     }
-    return outcome;
 }
 
-void LinkObjectImporter::linkPatient(SyncEntity& patient, const QVariantMap& message) {
-    bool numeric = false;
-    const qint64 owner = ownerSsid(message).toLongLong(&numeric);
-    if (!numeric || owner != session_.doctorSsid) {
-        LOG_WARNING("This patient belongs to another doctor: {}", owner);
-        return;
-    }
-    User* doctor = session_.doctor();
-    if (doctor == nullptr) {
-        LOG_WARNING("The logged-in doctor is not in the store; patient stored without a grant");
-        return;
-    }
-    patient.addOrUpdatePermissionWithUserOwner(doctor, 0, doctor);
-}
-
-void LinkObjectImporter::attachPictureBytes(SyncEntity& owner, const QVariantMap& message) {
+void LinkObjectImporter::attachPictureBytes(SyncEntity& owner, const Values& bytesValues,
+                                            const QString& bytesUuid) {
     const bool isImage = owner.entityName() == QLatin1String("Image");
     JPGImageData* bytes =
         isImage ? static_cast<Image&>(owner).image() : static_cast<BodyPartImage&>(owner).image();
@@ -321,9 +470,14 @@ void LinkObjectImporter::attachPictureBytes(SyncEntity& owner, const QVariantMap
                 ? JPGImageData::imageDataPlaceholderImage(&static_cast<Image&>(owner), QString())
                 : JPGImageData::imageDataPlaceholderBodyPartImage(
                       &static_cast<BodyPartImage&>(owner), QString());
-    if (bytes != nullptr) {
-        setAttributes(*bytes, SocketUtilHelper::handleImageValues(
-                                  message.value(QStringLiteral("imageData")).toMap()));
+    if (bytes == nullptr) {
+        return;
+    }
+    if (!bytesUuid.isEmpty()) {
+        bytes->setUuid(bytesUuid);
+    }
+    for (auto it = bytesValues.cbegin(); it != bytesValues.cend(); ++it) {
+        bytes->setValue(it.key(), it.value());
     }
 }
 

@@ -41,7 +41,7 @@ void markForSending(ServerSocketUtil& server, SyncEntity& record) {
 QList<Patient*> LinkPatientRequests::patientsMatching(const LinkSession& session,
                                                       const QString& keyword) {
     const User* doctor = session.doctor();
-    if (doctor == nullptr) {
+    if (doctor == nullptr || keyword.trimmed().size() < kMinKeywordLength) {
         return {};
     }
     FetchRequest request{
@@ -60,18 +60,24 @@ QList<Patient*> LinkPatientRequests::patientsMatching(const LinkSession& session
     return found;
 }
 
-void LinkPatientRequests::searchPatient(ServerSocketUtil& server, const LinkSession& session,
-                                        const QString& keyword) {
+QVariantMap LinkPatientRequests::searchResults(const LinkSession& session, const QString& keyword) {
     const QList<Patient*> patients = patientsMatching(session, keyword);
     LOG_INFO("I found: {}", patients.size());
+    const QString trimmed = keyword.trimmed();
     QVariantList objects;
     for (const Patient* patient : patients) {
-        objects.append(SocketUtilHelper::attributeDictionary(*patient));
+        QVariantMap values = SocketUtilHelper::attributeDictionary(*patient);
+        values.remove(QStringLiteral("password"));
+        const bool byHealthNo = trimmed.size() >= kMinHealthNoKeywordLength &&
+                                patient->healthNo().contains(trimmed, Qt::CaseInsensitive);
+        if (!byHealthNo) {
+            values.remove(QStringLiteral("healthNo"));
+        }
+        objects.append(values);
     }
-    server.writeDictionary(
-        {{QStringLiteral("socketDataType"), QStringLiteral("searchResultsPatient")},
-         {QStringLiteral("keyword"), keyword},
-         {QStringLiteral("object"), objects}});
+    return {{QStringLiteral("socketDataType"), QStringLiteral("searchResultsPatient")},
+            {QStringLiteral("keyword"), keyword},
+            {QStringLiteral("object"), objects}};
 }
 
 void LinkPatientRequests::getAllObject(ServerSocketUtil& server, const LinkSession& session,

@@ -1,5 +1,6 @@
 #include "link/LinkRecordLookup.h"
 
+#include "model/entities/Permission.h"
 #include "model/entities/User.h"
 #include "model/store/ManagedObjectContext.h"
 
@@ -43,6 +44,18 @@ bool LinkRecordLookup::isGrantedTo(ManagedObjectContext& context, const ManagedO
         QStringLiteral("Permission"),
         QStringLiteral("permSyncEntity = ? AND permUser = ? AND permissionType != -1"),
         {patient.objectId(), doctor->objectId()}};
+    return context.count(request) > 0;
+}
+
+bool LinkRecordLookup::holdsOwnOrSharedGrant(ManagedObjectContext& context,
+                                             const ManagedObject& patient, const User* doctor) {
+    if (doctor == nullptr) {
+        return false;
+    }
+    FetchRequest request{
+        QStringLiteral("Permission"),
+        QStringLiteral("permSyncEntity = ? AND permUser = ? AND permissionType IN (?, ?)"),
+        {patient.objectId(), doctor->objectId(), int(Permission::Own), int(Permission::Shared)}};
     return context.count(request) > 0;
 }
 

@@ -18,6 +18,9 @@ public:
     // The patient when `doctor` holds a grant on it other than "no access".
     static bool isGrantedTo(ManagedObjectContext& context, const ManagedObject& patient,
                             const User* doctor);
+    // Whether `doctor` owns or shares the patient (a grant of type own or shared).
+    static bool holdsOwnOrSharedGrant(ManagedObjectContext& context, const ManagedObject& patient,
+                                      const User* doctor);
     // Subquery of the records `doctor` holds a grant on (any type); bind the doctor's id.
     static QString grantedIds();
 };

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "link/LinkLogText.h"
 #include "link/LinkRecordLookup.h"
 #include "link/ServerSocketUtil.h"
 #include "link/SocketUtilHelper.h"
@@ -160,7 +161,7 @@ FetchRequest MacAppSync::addAnyDirectSendPredicate(FetchRequest request, const Q
 }
 
 void MacAppSync::handleResponse(const QVariantMap& message) {
-    LOG_INFO("{}\t{}", "handleResponse", SocketUtilHelper::summaryForLog(message).toStdString());
+    LOG_INFO("{}\t{}", "handleResponse", LinkLogText::summary(message).toStdString());
     const LinkSession& session = ServerSocketUtil::session();
     if (!session.isActive()) {
         return;
@@ -171,8 +172,9 @@ void MacAppSync::handleResponse(const QVariantMap& message) {
     const bool success = message.value(QStringLiteral("success")).toBool();
     ManagedObject* record = LinkRecordLookup::find(*session.context, className, ssid, uuid);
     if (record == nullptr) {
-        LOG_WARNING("UH OH, in response and didn't find any object {} {}",
-                    className.toStdString(), ssid.toLongLong());
+        LOG_WARNING(
+            "UH OH, in response and didn't find any object {}",
+            LinkLogText::escaped(message.value(QStringLiteral("reason")).toString()).toStdString());
     } else {
         record->setPrimitiveValue(kOfflineSynced, success ? 1 : 0);
         LOG_INFO("{}", success ? "========  SUccessful sync" : "========== Unsuccessful sync");

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -10,8 +11,10 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "link/AvahiServiceAnnouncer.h"
+#include "link/LinkLogText.h"
 #include "link/LinkMessageDispatcher.h"
 #include "link/PairingCode.h"
+#include "link/PhoneApprovals.h"
 #include "link/SocketUtilHelper.h"
 #include "log/Log.h"
 #include "model/entities/SyncEntity.h"
@@ -25,6 +28,7 @@ struct Shared {
     LinkSession session;
     DataStorage* preferences = nullptr;
     ServerSocketUtil::AnnouncerFactory announcerFactory;
+    bool allowAllPhones = false;
 };
 
 Shared& shared() {
@@ -95,12 +99,21 @@ void ServerSocketUtil::setAnnouncerFactory(AnnouncerFactory factory) {
     shared().announcerFactory = std::move(factory);
 }
 
+void ServerSocketUtil::setAllowAllPhones(bool allow) {
+    shared().allowAllPhones = allow;
+}
+
+bool ServerSocketUtil::allowAllPhones() {
+    return shared().allowAllPhones;
+}
+
 ServerSocketUtil::ServerSocketUtil()
     : dispatcher_(std::make_unique<LinkMessageDispatcher>(*this)) {
     republishTimer_.setSingleShot(true);
     connect(&republishTimer_, &QTimer::timeout, this, [this] { publish(); });
-    readDataWithCompletion(
-        [this](bool success, const QVariant& message) { dispatcher_->handle(success, message); });
+    readDataWithCompletion([this](ConnectionId connection, bool success, const QVariant& message) {
+        dispatcher_->handle(connection, success, message);
+    });
 }
 
 ServerSocketUtil::~ServerSocketUtil() {
@@ -133,8 +146,11 @@ void ServerSocketUtil::stopServerSocketUtil() {
         asyncSocket_->close();
     }
     disconnectAll();
-    if (status_ != NotPublished) {
-        setStatus(NotPublished);
+    peers_.clear();
+    const bool wasPublished = published_;
+    published_ = false;
+    if (wasPublished || status_ != NotPublished) {
+        updateStatus();
     }
 }
 
@@ -157,7 +173,8 @@ void ServerSocketUtil::published(const ServiceAnnouncer::Service& service) {
              service.domain.isEmpty() ? "local." : service.domain.toStdString(),
              service.type.toStdString(), service.name.toStdString(), service.port);
     republishDelayMs_ = kFirstRepublishDelayMs;
-    setStatus(connectedSockets().isEmpty() ? Published : Connected);
+    published_ = true;
+    updateStatus();
 }
 
 void ServerSocketUtil::publishFailed(const ServiceAnnouncer::Service& service,
@@ -165,7 +182,9 @@ void ServerSocketUtil::publishFailed(const ServiceAnnouncer::Service& service,
     LOG_ERROR("BonjourServer:Failed to Publish Service: domain({}) type({}) name({}) - {}",
               service.domain.isEmpty() ? "local." : service.domain.toStdString(),
               service.type.toStdString(), service.name.toStdString(), error.toStdString());
-    setStatus(NotPublished);
+    // A phone that is connected stays connected: only the announcement is gone.
+    published_ = false;
+    updateStatus();
     // Growing delay: an immediate retry spins while no daemon runs.
     republishTimer_.start(republishDelayMs_);
     republishDelayMs_ = std::min(republishDelayMs_ * 2, kLongestRepublishDelayMs);
@@ -173,36 +192,148 @@ void ServerSocketUtil::publishFailed(const ServiceAnnouncer::Service& service,
 
 void ServerSocketUtil::accept() {
     while (QTcpSocket* socket = asyncSocket_->nextPendingConnection()) {
-        LOG_INFO("BonjourServer:Accepted new socket from {}:{}",
-                 socket->peerAddress().toString().toStdString(), socket->peerPort());
-        adoptSocket(socket);
-        setStatus(Connected);
+        const QString address = addressOf(*socket);
+        LOG_INFO("BonjourServer:Accepted new socket from {}:{}", address.toStdString(),
+                 socket->peerPort());
+        if (!makeRoom()) {
+            LOG_WARNING("BonjourServer: {} phones are connected already; connection refused",
+                        connectionCount());
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const ConnectionId connection = adoptSocket(socket);
+        peers_.insert(connection, Peer{QString(), address, false, false});
+        if (allowAllPhones()) {
+            setAllowed(connection);
+        } else {
+            // The phone is asked who it is, so that the doctor can be asked about it.
+            reply(connection, SocketUtilHelper::queryDeviceNameDictionary(), true);
+        }
+        updateStatus();
     }
 }
 
-void ServerSocketUtil::socketDisconnected(QTcpSocket*, const QString& error) {
-    LOG_INFO("BonjourServer:socketDidDisconnect, error={}",
-             error.isEmpty() ? "(null)" : error.toStdString());
-    setStatus(Published);
+// At the bound, the oldest phone not allowed gives way; allowed phones are never dropped.
+bool ServerSocketUtil::makeRoom() {
+    if (connectionCount() < peerLimits().maxConnections) {
+        return true;
+    }
+    for (ConnectionId connection : connections()) {
+        if (!isAllowed(connection)) {
+            LOG_INFO("BonjourServer: dropping phone {} not allowed to make room", connection);
+            disconnectPeer(connection);
+            return connectionCount() < peerLimits().maxConnections;
+        }
+    }
+    return false;
 }
 
-void ServerSocketUtil::setStatus(Status status) {
-    status_ = status;
+void ServerSocketUtil::socketDisconnected(ConnectionId connection, const QString& error) {
+    LOG_INFO("BonjourServer:socketDidDisconnect, error={}",
+             error.isEmpty() ? "(null)" : error.toStdString());
+    peers_.remove(connection);
+    dispatcher_->forget(connection);
+    updateStatus();
+}
+
+bool ServerSocketUtil::readyForMore(ConnectionId connection) const {
+    return dispatcher_->readyForMore(connection);
+}
+
+void ServerSocketUtil::updateStatus() {
+    status_ = hasAllowedConnection() ? Connected : (published_ ? Published : NotPublished);
     NotificationCenter::defaultCenter().post(
         QString::fromLatin1(notification::kServerSocketChanged));
 }
 
-void ServerSocketUtil::writeDictionary(const QVariantMap& message) {
+bool ServerSocketUtil::isAllowed(ConnectionId connection) const {
+    const auto found = peers_.constFind(connection);
+    return found != peers_.cend() && found->allowed;
+}
+
+bool ServerSocketUtil::hasAllowedConnection() const {
+    return std::any_of(peers_.cbegin(), peers_.cend(),
+                       [](const Peer& peer) { return peer.allowed; });
+}
+
+void ServerSocketUtil::deviceNamed(ConnectionId connection, const QString& name) {
+    const auto found = peers_.find(connection);
+    if (found == peers_.end() || found->allowed || name.isEmpty()) {
+        return;
+    }
+    found->name = name.left(PhoneApprovals::kMaxNameLength);
+    const PhoneApprovals::Phone phone{found->name, found->address};
+    if (PhoneApprovals(preferences()).isAllowed(phone)) {
+        LOG_INFO("BonjourServer: phone {} was allowed before", connection);
+        allowPhone(connection);
+        return;
+    }
+    if (found->asked) {
+        return;
+    }
+    found->asked = true;
+    LOG_INFO("BonjourServer: phone {} waits for the doctor to allow it", connection);
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(notification::kPhoneApprovalRequested),
+        {{QStringLiteral("connection"), connection},
+         {QStringLiteral("name"), phone.name},
+         {QStringLiteral("address"), phone.address}});
+}
+
+void ServerSocketUtil::allowPhone(ConnectionId connection) {
+    const auto found = peers_.find(connection);
+    if (found == peers_.end() || found->allowed) {
+        return;
+    }
+    PhoneApprovals(preferences()).allow({found->name, found->address});
+    setAllowed(connection);
+    // The name answer it had before was without the doctor.
+    reply(connection, SocketUtilHelper::deviceNameDictionary(session().doctorEmail));
+    updateStatus();
+}
+
+void ServerSocketUtil::refusePhone(ConnectionId connection) {
+    if (peers_.contains(connection) && !isAllowed(connection)) {
+        LOG_INFO("BonjourServer: the doctor refused phone {}", connection);
+        disconnectPeer(connection);
+    }
+}
+
+void ServerSocketUtil::setAllowed(ConnectionId connection) {
+    const auto found = peers_.find(connection);
+    if (found != peers_.end()) {
+        found->allowed = true;
+    }
+}
+
+bool ServerSocketUtil::writeDictionary(const QVariantMap& message) {
+    for (ConnectionId connection : connections()) {
+        if (isAllowed(connection)) {
+            // A record not sent (too large, or the phone went) is offered again when its
+            // pending entry times out, like one the phone never answered.
+            addPendingSync(message);
+            return reply(connection, message);
+        }
+    }
+    return false;
+}
+
+bool ServerSocketUtil::reply(ConnectionId connection, const QVariantMap& message, bool preGate) {
+    const bool allowed = isAllowed(connection);
+    if (!allowed && !preGate) {
+        LOG_WARNING("Message {} not sent: phone {} is not allowed",
+                    LinkLogText::kindOf(message).toStdString(), connection);
+        return false;
+    }
     QVariantMap envelope = message;
-    addPendingSync(envelope);
     const LinkSession& current = session();
-    if (current.doctorLoggedIn) {
+    if (allowed && current.doctorLoggedIn) {
         envelope.insert(QStringLiteral("doctor_ssid"), current.doctorSsid);
     }
     envelope.insert(QStringLiteral("app_version"), qint64(CUTIVO_BUILD_NUMBER));
-    LOG_INFO("{}\t{}", "writeDictionary",
-             SocketUtilHelper::summaryForLog(envelope).toStdString());
-    writeFrame(envelope);
+    LOG_INFO("{}\t{}", "writeDictionary", LinkLogText::summary(envelope).toStdString());
+    return writeFrame(connection, envelope);
 }
 
 void ServerSocketUtil::showObjectOnConnectedDevice(const SyncEntity& entity) {

@@ -9,6 +9,7 @@
 
 #include "HeadlessRunner.h"
 #include "app/AppSettings.h"
+#include "link/ServerSocketUtil.h"
 #include "log/Log.h"
 #include "ui/DesktopApp.h"
 
@@ -103,9 +104,13 @@ int main(int argc, char** argv) {
         QStringLiteral("import-key"),
         QStringLiteral("Put the key in FILE into the key store if it opens the store, and exit."),
         QStringLiteral("FILE"));
+    const QCommandLineOption allowPhones(
+        QStringLiteral("allow-phones"),
+        QStringLiteral("Serve every phone on the link without asking (headless runs, tests)."));
     parser.addOptions({headless, dataDir, baseUrl, printFirstScreen, listPatients, login,
-                       passwordStdin, syncOnce, caFile, exportKey, importKey});
+                       passwordStdin, syncOnce, caFile, exportKey, importKey, allowPhones});
     parser.process(*app);
+    cutivo::ServerSocketUtil::setAllowAllPhones(parser.isSet(allowPhones));
 
     if (parser.isSet(baseUrl)) {
         qputenv(cutivo::AppSettings::kBaseUrlEnv, parser.value(baseUrl).toUtf8());

@@ -1,5 +1,7 @@
 #include "ui/MainVC.h"
 
+#include <QMessageBox>
+
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "ui/LinkStatusBadge.h"
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
+#include "ui/PairingStatus.h"
 #include "ui/PatientImageExportSheet.h"
 #include "ui/PatientListVC.h"
 #include "ui/PatientPlaceholderVC.h"
@@ -146,6 +149,8 @@ void MainVC::observeNotifications() {
                        onMain([this](const Notification&) { serverSocketChanged(); }));
     center.addObserver(QString::fromLatin1(notification::kDeviceName), this,
                        onMain([this](const Notification& n) { deviceNamed(n.userInfo); }));
+    center.addObserver(QString::fromLatin1(notification::kPhoneApprovalRequested), this,
+                       onMain([this](const Notification& n) { askToAllowPhone(n.userInfo); }));
     center.addObserver(QString::fromLatin1(notification::kDeviceStatusOverride), this,
                        onMain([this](const Notification& n) {
                            badge_->model().statusOverride(
@@ -162,6 +167,29 @@ void MainVC::observeNotifications() {
                            badge_->model().setVisible(false);
                            badge_->refresh(false);
                        }));
+}
+
+// The phone's name is shown as plain text: it comes from the phone.
+void MainVC::askToAllowPhone(const QVariantMap& request) {
+    const quint64 connection = request.value(QStringLiteral("connection")).toULongLong();
+    auto* prompt = new QMessageBox(
+        QMessageBox::Question, tr("Allow this phone?"),
+        PairingStatus::approvalQuestion(request.value(QStringLiteral("name")).toString(),
+                                        request.value(QStringLiteral("address")).toString()),
+        QMessageBox::NoButton, this);
+    prompt->setObjectName(QStringLiteral("phoneApprovalPrompt"));
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* allow = prompt->addButton(tr("Allow"), QMessageBox::AcceptRole);
+    allow->setObjectName(QStringLiteral("allowPhoneButton"));
+    QPushButton* refuse = prompt->addButton(tr("Don't Allow"), QMessageBox::RejectRole);
+    refuse->setObjectName(QStringLiteral("refusePhoneButton"));
+    connect(prompt, &QMessageBox::buttonClicked, this, [this, allow, connection](auto* button) {
+        if (services_.answerPhoneApproval) {
+            services_.answerPhoneApproval(connection, button == allow);
+        }
+    });
+    prompt->open();
 }
 
 void MainVC::pushViewControllerInMain(QWidget* screen, bool animated) {

@@ -62,6 +62,7 @@ private:
     void dismissMessage();
     void serverSocketChanged();
     void deviceNamed(const QVariantMap& message);
+    void askToAllowPhone(const QVariantMap& request);
     void placeBadge();
 
     AppDelegateMac& app_;

@@ -35,4 +35,12 @@ PairingStatus::Peer PairingStatus::peerText(const QString& deviceName, const QSt
     return peer;
 }
 
+QString PairingStatus::approvalQuestion(const QString& deviceName, const QString& address) {
+    return QCoreApplication::translate(
+               "PairingStatus",
+               "The phone \"%1\" at %2 asks to sync with this computer.\n\nAllow it only if it "
+               "is your practice's phone. Allowed phones can be removed in Settings.")
+        .arg(deviceName, address);
+}
+
 } // namespace cutivo

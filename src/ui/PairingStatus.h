@@ -19,6 +19,9 @@ public:
         bool usersMatch = false;
         QString imagePath; // the check mark or the cancel mark
     };
+    // The question put to the doctor when a phone not allowed before connects.
+    static QString approvalQuestion(const QString& deviceName, const QString& address);
+
     static Peer peerText(const QString& deviceName, const QString& phoneUser,
                          const QString& doctorEmail);
 };

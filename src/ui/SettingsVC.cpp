@@ -13,6 +13,7 @@
 #include "app/StoreMessages.h"
 #include "core/NamedColors.h"
 #include "log/Log.h"
+#include "ui/AllowedPhonesVC.h"
 #include "ui/AppVersion.h"
 #include "ui/LicenseVC.h"
 #include "ui/PageLayout.h"
@@ -50,6 +51,7 @@ SettingsVC::SettingsVC(ScreenNavigator& navigator, UiServices& services, QString
     addRow(QStringLiteral(":/ui/icons/version.png"),
            tr("Version") + QLatin1Char(' ') + AppVersion::shortVersionString());
     addRow(QStringLiteral(":/ui/icons/database.png"), tr("Open Database Location"));
+    addRow(QStringLiteral(":/ui/icons/version.png"), tr("Allowed Phones"));
     addRow(QStringLiteral(":/ui/icons/database.png"), tr("Export the Store Key..."));
     addRow(QStringLiteral(":/ui/icons/database.png"), tr("Import a Store Key..."));
 
@@ -79,6 +81,9 @@ void SettingsVC::rowSelected(QListWidgetItem* item) {
         } else {
             revealInFileManager(storeFolder_);
         }
+        break;
+    case AllowedPhonesRow:
+        navigator_.pushViewControllerInMain(new AllowedPhonesVC(navigator_, services_), true);
         break;
     case ExportKeyRow:
         exportKey();

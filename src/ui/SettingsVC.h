@@ -11,7 +11,8 @@ namespace cutivo {
 class ScreenNavigator;
 struct UiServices;
 
-// The settings list: the licences, the version, and the store's folder in the file viewer.
+// The settings list: the licences, the version, the store's folder in the file viewer, and
+// the phones allowed on the link.
 class SettingsVC : public QWidget {
     Q_OBJECT
 public:
@@ -20,8 +21,9 @@ public:
         LicensesRow = 0,
         VersionRow = 1,
         DatabaseLocationRow = 2,
-        ExportKeyRow = 3,
-        ImportKeyRow = 4
+        AllowedPhonesRow = 3,
+        ExportKeyRow = 4,
+        ImportKeyRow = 5
     };
 
     SettingsVC(ScreenNavigator& navigator, UiServices& services, QString storeFolder,

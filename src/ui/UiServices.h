@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -23,6 +25,11 @@ struct UiServices {
     // The link's pairing code, and drawing a new one (the link server is reset with it).
     std::function<int()> pairingCode;
     std::function<void()> refreshPairingCode;
+    // The doctor's answer to a phone asking to use the link (the connection it came on).
+    std::function<void(quint64 connection, bool allow)> answerPhoneApproval;
+    // The phones the doctor allowed (name and address), and forgetting one.
+    std::function<QList<QPair<QString, QString>>()> allowedPhones;
+    std::function<void(const QString& name, const QString& address)> forgetAllowedPhone;
     // Shows a file or folder selected in the system's file viewer.
     std::function<void(const QString& path)> revealInFileManager;
     // Asks for the folder an export is written to; empty means cancelled. Absent: the system's

@@ -5,6 +5,7 @@
 #include "app/AppDelegateMac.h"
 #include "core/DataStorage.h"
 #include "link/PairingCode.h"
+#include "link/PhoneApprovals.h"
 #include "link/ServerSocketUtil.h"
 #include "link/SocketUtilHelper.h"
 #include "log/Log.h"
@@ -89,6 +90,21 @@ void UiWiring::installLink(UiServices& services) {
     };
     services.pairingCode = [] {
         return PairingCode::getFourDigitCode(ServerSocketUtil::preferences());
+    };
+    services.answerPhoneApproval = [](quint64 connection, bool allow) {
+        if (ServerSocketUtil* server = ServerSocketUtil::existingInstance()) {
+            allow ? server->allowPhone(connection) : server->refusePhone(connection);
+        }
+    };
+    services.allowedPhones = [] {
+        QList<QPair<QString, QString>> phones;
+        for (const auto& phone : PhoneApprovals(ServerSocketUtil::preferences()).allowedPhones()) {
+            phones.append({phone.name, phone.address});
+        }
+        return phones;
+    };
+    services.forgetAllowedPhone = [](const QString& name, const QString& address) {
+        PhoneApprovals(ServerSocketUtil::preferences()).remove({name, address});
     };
     // A new code is announced under a new service type, so the server starts over with it.
     services.refreshPairingCode = [] {

@@ -62,10 +62,16 @@ std::vector<FixtureCase> appleArchives() {
     return cases;
 }
 
+KeyedUnarchiver::Limits withXml() {
+    KeyedUnarchiver::Limits limits;
+    limits.allowXml = true;
+    return limits;
+}
+
 TEST(KeyedUnarchiverTest, AppleArchivesDecodeToTheirValues) {
     for (const FixtureCase& c : appleArchives()) {
         const auto result =
-            KeyedUnarchiver::unarchive(fixture(c.file), QString::fromLatin1(c.topKey));
+            KeyedUnarchiver::unarchive(fixture(c.file), QString::fromLatin1(c.topKey), withXml());
         ASSERT_TRUE(result.ok) << c.file << " " << c.topKey << ": " << result.error.toStdString();
         EXPECT_TRUE(result.error.isEmpty());
         EXPECT_TRUE(sameValue(result.value, c.expected)) << c.file << " " << c.topKey;
@@ -321,14 +327,96 @@ TEST(KeyedUnarchiverTest, SizeLimitsApply) {
     }
 }
 
+TEST(KeyedUnarchiverTest, XmlIsRefusedUnlessAllowed) {
+    const QByteArray xml = ArchiveBuilder::xml(
+        B::dict({{"$archiver", B::text("NSKeyedArchiver")}, {"$version", B::integer(100000)}}));
+    const auto refused = KeyedUnarchiver::unarchive(xml);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains("XML")) << refused.error.toStdString();
+    ASSERT_TRUE(KeyedUnarchiver::unarchive(fixture("dp_dict.xml"), "$0", withXml()).ok);
+}
+
 TEST(KeyedUnarchiverTest, XmlArchivesAreGuardedToo) {
     const QByteArray deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">" +
                             QByteArray("<array>").repeated(100000) +
                             QByteArray("</array>").repeated(100000) + "</plist>";
-    const auto result = KeyedUnarchiver::unarchive(deep);
+    const auto result = KeyedUnarchiver::unarchive(deep, withXml());
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("nested too deeply")) << result.error.toStdString();
-    EXPECT_FALSE(KeyedUnarchiver::unarchive(QByteArray("<?xml version=\"1.0\"?><plist><dict>")).ok);
+    EXPECT_FALSE(
+        KeyedUnarchiver::unarchive(QByteArray("<?xml version=\"1.0\"?><plist><dict>"), withXml())
+            .ok);
+    // Closing tags inside a comment do not count: the parser never sees them.
+    const QByteArray hidden =
+        "<?xml version=\"1.0\"?><plist>" + QByteArray("<array><!--").repeated(1) +
+        QByteArray("</array>").repeated(200) + "-->" + QByteArray("<array>").repeated(200) +
+        QByteArray("</array>").repeated(201) + "</plist>";
+    const auto hiddenResult = KeyedUnarchiver::unarchive(hidden, withXml());
+    EXPECT_FALSE(hiddenResult.ok);
+    EXPECT_TRUE(hiddenResult.error.contains("nested too deeply"))
+        << hiddenResult.error.toStdString();
+}
+
+// An archive whose list refers `references` times to one data object of `dataBytes` bytes.
+QByteArray listOfOneSharedData(int references, qsizetype dataBytes) {
+    plist_t items = plist_new_array();
+    for (int i = 0; i < references; ++i)
+        plist_array_append_item(items, B::uid(3));
+    const QByteArray data(dataBytes, 'p');
+    return B::archive({B::dict({{"NS.objects", items}, {"$class", B::uid(2)}}),
+                       B::classEntry("NSArray"),
+                       plist_new_data(data.constData(), uint64_t(data.size()))});
+}
+
+// Copying every reference would make 1 GB of this 130 KB archive.
+TEST(KeyedUnarchiverTest, ASharedObjectIsDecodedOnceAndShared) {
+    const QByteArray archive = listOfOneSharedData(10'000, 100'000);
+    ASSERT_LT(archive.size(), 200'000);
+    const auto result = KeyedUnarchiver::unarchive(archive);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    const QVariantList items = result.value.toList();
+    ASSERT_EQ(items.size(), 10'000);
+    const char* shared = items.first().toByteArray().constData();
+    EXPECT_EQ(items.first().toByteArray().size(), 100'000);
+    EXPECT_EQ(items.last().toByteArray().constData(), shared);
+}
+
+// A shared list first met near the root is met again deep down: its depth counts there too.
+TEST(KeyedUnarchiverTest, ASharedChainCountsItsDepthAtEveryUse) {
+    // 1: root [2, 3]; 2..7: the chain C (six lists); 8..12: D, five lists ending in C.
+    std::vector<plist_t> objects;
+    objects.push_back(B::arrayObject({2, 8}, 13));
+    for (uint64_t uid = 2; uid <= 7; ++uid)
+        objects.push_back(uid < 7 ? B::arrayObject({uid + 1}, 13) : B::arrayObject({}, 13));
+    for (uint64_t uid = 8; uid <= 12; ++uid)
+        objects.push_back(B::arrayObject({uid < 12 ? uid + 1 : 2}, 13));
+    objects.push_back(B::classEntry("NSArray"));
+    plist_t table = plist_new_array();
+    plist_array_append_item(table, B::text("$null"));
+    for (plist_t object : objects)
+        plist_array_append_item(table, object);
+    const QByteArray archive = B::binary(B::dict({{"$archiver", B::text("NSKeyedArchiver")},
+                                                  {"$version", B::integer(100000)},
+                                                  {"$top", B::dict({{"root", B::uid(1)}})},
+                                                  {"$objects", table}}));
+    KeyedUnarchiver::Limits limits;
+    limits.maxDepth = 12;
+    ASSERT_TRUE(KeyedUnarchiver::unarchive(archive, limits).ok);
+    limits.maxDepth = 11;
+    const auto result = KeyedUnarchiver::unarchive(archive, limits);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains("nested too deeply")) << result.error.toStdString();
+}
+
+TEST(KeyedUnarchiverTest, DecodedBytesAreBudgeted) {
+    const QByteArray archive = listOfOneSharedData(1'000, 50'000);
+    KeyedUnarchiver::Limits limits;
+    limits.maxDecodedBytes = 60'000;
+    const auto result = KeyedUnarchiver::unarchive(archive, limits);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains("too many bytes")) << result.error.toStdString();
+    limits.maxDecodedBytes = 200'000;
+    EXPECT_TRUE(KeyedUnarchiver::unarchive(archive, limits).ok);
 }
 
 } // namespace

@@ -82,7 +82,9 @@ TEST_F(LinkLoopbackTest, StoresAPatientMoleCheckupAndImageSentByThePhone) {
     ASSERT_NE(patient, nullptr);
     EXPECT_EQ(patient->firstName(), "Augusta");
     EXPECT_EQ(patient->healthNo(), "HN-77");
-    EXPECT_EQ(patient->synced(), 0); // was in flight on the phone
+    // The phone's platform id and sync flags are not taken: the record is the desktop's own.
+    EXPECT_EQ(patient->ssid(), -1);
+    EXPECT_EQ(patient->synced(), -1);
     EXPECT_EQ(patient->offlineSynced(), 1);
     EXPECT_EQ(
         CoreDataFetches::fetchPatientsFromCoreData(store.context(), doctor, Permission::Own).size(),

@@ -60,12 +60,16 @@ protected:
         doctor->setEmail("doctor@example.com");
         CoreDataUtil::saveContext(store.context());
         ServerSocketUtil::setSession({&store.context(), true, kDoctorSsid, "doctor@example.com"});
+        // Phones are served without the doctor's approval unless a test asks for it.
+        ServerSocketUtil::setAllowAllPhones(allowAllPhones);
         server = ServerSocketUtil::reset();
         ASSERT_TRUE(server->isListening());
     }
     void TearDown() override {
         server->stopServerSocketUtil();
         ServerSocketUtil::setSession({});
+        ServerSocketUtil::setAllowAllPhones(false);
+        SocketUtil::setPeerLimits({});
     }
 
     // Runs the phone with the steps; the server works on this thread's event loop meanwhile.
@@ -128,6 +132,7 @@ protected:
         return patient;
     }
 
+    bool allowAllPhones = true;
     TestStore store;
     QTemporaryDir preferencesDir;
     DataStorage preferences{preferencesDir.filePath("prefs.ini")};

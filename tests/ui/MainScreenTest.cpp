@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "core/NotificationNames.h"
 #include "model/entities/Patient.h"
 #include "ui/AddPatientVC.h"
+#include "ui/AllowedPhonesVC.h"
 #include "ui/ConnectiPhoneVC.h"
 #include "ui/LicenseVC.h"
 #include "ui/LinkStatusBadge.h"
@@ -69,7 +71,8 @@ TEST_F(MainScreenTest, SettingsAndLicencesOpenFromTheMenu) {
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(stack()->isAnimating()) << "settings are pushed without animation";
     QListWidget* table = settings->table();
-    ASSERT_EQ(table->count(), 5);
+    ASSERT_EQ(table->count(), 6);
+    EXPECT_EQ(table->item(3)->text(), "Allowed Phones");
     EXPECT_EQ(table->item(0)->text(), "Licenses");
     EXPECT_EQ(table->item(1)->text(), QStringLiteral("Version %1").arg(CUTIVO_VERSION));
     EXPECT_EQ(table->item(2)->text(), "Open Database Location");
@@ -103,6 +106,67 @@ TEST_F(MainScreenTest, SettingsAndLicencesOpenFromTheMenu) {
     ASSERT_TRUE(waitFor([&] { return top<SettingsVC>() != nullptr && settled(); }));
     click(top<SettingsVC>()->backButton());
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
+}
+
+// A phone asks to use the link: the doctor sees its name (as plain text) and address and
+// answers; allowed phones are listed in Settings and can be removed there.
+TEST_F(MainScreenTest, PhoneApprovalIsAskedInTheWindowAndAllowedPhonesAreRemovable) {
+    QList<QPair<quint64, bool>> answers;
+    desktop->uiServices().answerPhoneApproval = [&](quint64 connection, bool allow) {
+        answers.append({connection, allow});
+    };
+    QList<QPair<QString, QString>> phones{{"Exam room phone", "192.168.1.20"},
+                                          {"Front desk", "192.168.1.21"}};
+    desktop->uiServices().allowedPhones = [&] { return phones; };
+    desktop->uiServices().forgetAllowedPhone = [&](const QString& name, const QString& address) {
+        phones.removeAll(QPair<QString, QString>{name, address});
+    };
+    loginOffline();
+
+    const auto ask = [&](quint64 connection, const QString& name) {
+        post(notification::kPhoneApprovalRequested,
+             {{"connection", connection}, {"name", name}, {"address", "192.168.1.20"}});
+        QMessageBox* prompt = nullptr;
+        waitFor([&] {
+            prompt = main()->findChild<QMessageBox*>("phoneApprovalPrompt");
+            return prompt != nullptr && prompt->isVisible();
+        });
+        return prompt;
+    };
+    QMessageBox* prompt = ask(41, "<b>Exam</b> room phone");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(prompt->text().contains("\"<b>Exam</b> room phone\" at 192.168.1.20"))
+        << prompt->text().toStdString();
+    saveScreenshot(&window(), "34-phone-approval");
+    click(prompt->findChild<QPushButton*>("allowPhoneButton"));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0], (QPair<quint64, bool>{41, true}));
+    ASSERT_TRUE(
+        waitFor([&] { return main()->findChild<QMessageBox*>("phoneApprovalPrompt") == nullptr; }));
+
+    prompt = ask(42, "Unknown");
+    ASSERT_NE(prompt, nullptr);
+    click(prompt->findChild<QPushButton*>("refusePhoneButton"));
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers[1], (QPair<quint64, bool>{42, false}));
+
+    click(main()->menuButton("Settings"));
+    clickRow(top<SettingsVC>(), SettingsVC::AllowedPhonesRow);
+    ASSERT_TRUE(waitFor([&] { return top<AllowedPhonesVC>() != nullptr && settled(); }));
+    AllowedPhonesVC* allowed = top<AllowedPhonesVC>();
+    ASSERT_EQ(allowed->list()->count(), 2);
+    EXPECT_EQ(allowed->list()->item(0)->text(), "Exam room phone (192.168.1.20)");
+    EXPECT_FALSE(allowed->removeButton()->isEnabled());
+    QListWidget* list = allowed->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(allowed->removeButton()->isEnabled());
+    saveScreenshot(&window(), "35-allowed-phones");
+    click(allowed->removeButton());
+    EXPECT_EQ(phones, (QList<QPair<QString, QString>>{{"Front desk", "192.168.1.21"}}));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "Front desk (192.168.1.21)");
 }
 
 TEST_F(MainScreenTest, PatientsPopsToTheRootAnimated) {

@@ -12,6 +12,7 @@
 #include "core/KeychainCredentials.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
+#include "link/ServerSocketUtil.h"
 #include "model/CoreDataFetches.h"
 #include "model/CoreDataUtil.h"
 #include "model/entities/Doctor.h"
@@ -168,6 +169,9 @@ TEST_F(PlatformFlowTest, PhoneSimulatorPairsThroughTheAnnouncedCode) {
         notification::kServerSocketChanged, &owner, [&](const Notification&) {
             QTimer::singleShot(0, &owner, [&] { statuses << pairing->status(); });
         });
+    // This run serves the simulator without the doctor's approval (the option headless runs
+    // and tests use); the approval prompt has its own test.
+    ServerSocketUtil::setAllowAllPhones(true);
     QProcess phone;
     phone.setProgram(QStringLiteral(NEVALO_PHONE_PATH));
     phone.setArguments({"--code", pairing->code(), "--doctor-ssid", "4242", "--user",
@@ -189,6 +193,7 @@ TEST_F(PlatformFlowTest, PhoneSimulatorPairsThroughTheAnnouncedCode) {
     EXPECT_FALSE(pairing->isCheckMarkShown());
     phone.kill();
     phone.waitForFinished(3000);
+    ServerSocketUtil::setAllowAllPhones(false);
 }
 
 } // namespace
