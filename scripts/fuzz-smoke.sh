@@ -11,7 +11,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCUTIVO_BUILD_FUZZ=ON -DCUTIVO_BUILD_TESTS=OFF -DCUTIVO_BUILD_BENCH=OFF >/dev/null
-targets=(fuzz_keyed_unarchiver fuzz_link_messages fuzz_link_importer fuzz_encrypted_data)
+targets=(fuzz_keyed_unarchiver fuzz_link_messages fuzz_link_importer fuzz_encrypted_data
+  fuzz_exif_orientation)
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
 
 seeds_for() {
