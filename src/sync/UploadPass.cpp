@@ -115,6 +115,18 @@ void UploadPass::syncEntities() {
 }
 
 void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion completion) {
+    // Without the key, pictures and health numbers read as absent: an upload now would send
+    // them empty. The record stays due until the key store is unlocked.
+    if (record->context() != nullptr && !record->context()->canEncrypt()) {
+        const QString reason = QStringLiteral("The key store is locked");
+        LOG_WARNING("Upload of {} {} held back: the key store is locked",
+                    record->entityName().toStdString(), record->objectId());
+        emit recordAnswered(false, reason);
+        if (completion) {
+            completion(false, reason);
+        }
+        return;
+    }
     ++inFlight_;
     auto finish = [this, record, completion](bool success, const QVariant& content) {
         handleSyncResponse(record, success, content);

@@ -3,10 +3,13 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "../model/LogCapture.h"
 #include "../sync/PlatformFixture.h"
+#include "model/LocalStore.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Diagnosis.h"
 #include "model/entities/Image.h"
@@ -97,6 +100,34 @@ TEST_F(ChangeDetection, OnlyARequestedDiagnosisCountsAsAnEdit) {
 }
 
 // The upload pass against the reference platform.
+// A record whose pictures cannot be encrypted is not sent: read back without the key they
+// would reach the platform empty. It stays due for when the key store is unlocked.
+TEST(UploadWithoutKey, IsHeldBackAndTheRecordStaysDue) {
+    QTemporaryDir dir;
+    auto key = std::make_shared<std::optional<QString>>(QStringLiteral("switchable-key"));
+    LocalStore store(dir.path(), [key] { return *key; });
+    ASSERT_TRUE(store.open());
+    ManagedObjectContext& context = *store.context();
+    auto* patient = Patient::patientWithEmail("p@x.org", "", context);
+    auto* mole = Mole::moleWithBodySite("Back", "m", patient, context);
+    mole->setBodySiteThumbnail(QImage(4, 4, QImage::Format_RGB32));
+    ASSERT_TRUE(context.save());
+    const qint64 dueState = mole->integerValue(QStringLiteral("synced"), -1);
+
+    key->reset();
+    bool answered = false;
+    QString message;
+    UploadPass::shared().syncEntity(mole, [&](bool success, const QVariant& content) {
+        answered = true;
+        EXPECT_FALSE(success);
+        message = content.toString();
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(message.contains(QLatin1String("key store")));
+    EXPECT_EQ(mole->integerValue(QStringLiteral("synced"), -1), dueState);
+    EXPECT_EQ(UploadPass::shared().inFlight(), 0);
+}
+
 class UploadPassTest : public test::PlatformTest {
 protected:
     Patient* patient = nullptr;

@@ -141,7 +141,8 @@ TEST(LoginController, ALockedKeyStoreIsSaidPlainly) {
     const auto result = fake.login("dr@x.org", "pw");
     EXPECT_EQ(result.next, LoginController::Next::LoginError);
     EXPECT_EQ(result.errorMessage, LoginController::keyStoreLockedText());
-    EXPECT_TRUE(result.errorMessage.contains("key store is locked"));
+    EXPECT_TRUE(result.errorMessage.contains("key store"));
+    EXPECT_TRUE(result.errorMessage.contains("locked"));
     EXPECT_FALSE(result.errorMessage.contains("not found"));
     EXPECT_TRUE(fake.platformCalls.isEmpty());
     EXPECT_TRUE(fake.offlineCalls.isEmpty());
