@@ -1,153 +1,40 @@
 #include "archive/PlistGuard.h"
 
+#include "archive/BinaryPlist.h"
+
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace cutivo {
 
 namespace {
 
-constexpr qsizetype kHeaderSize = 8;
-constexpr qsizetype kTrailerSize = 32;
-
-// A binary property list's layout: object table, offset table, trailer.
-class BinaryLayout {
-public:
-    explicit BinaryLayout(const QByteArray& bytes)
-        : data_(reinterpret_cast<const unsigned char*>(bytes.constData()))
-        , size_(bytes.size()) {}
-
-    QString readTrailer(qsizetype maxObjects) {
-        if (size_ < kHeaderSize + kTrailerSize + 1)
-            return QStringLiteral("binary property list is truncated");
-        const qsizetype trailer = size_ - kTrailerSize;
-        offsetSize_ = data_[trailer + 6];
-        refSize_ = data_[trailer + 7];
-        const auto objectCount = readUnsigned(trailer + 8, 8);
-        const auto top = readUnsigned(trailer + 16, 8);
-        const auto offsetTable = readUnsigned(trailer + 24, 8);
-        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
-            return QStringLiteral("binary property list has a bad trailer");
-        if (!objectCount || *objectCount == 0 || *objectCount > uint64_t(maxObjects))
-            return QStringLiteral("binary property list has too many objects");
-        objectCount_ = qsizetype(*objectCount);
-        if (!top || *top >= uint64_t(objectCount_) || !offsetTable ||
-            *offsetTable < uint64_t(kHeaderSize) || *offsetTable > uint64_t(trailer) ||
-            uint64_t(trailer) - *offsetTable < uint64_t(objectCount_) * offsetSize_)
-            return QStringLiteral("binary property list has a bad offset table");
-        top_ = qsizetype(*top);
-        offsetTable_ = qsizetype(*offsetTable);
-        return {};
-    }
-
-    qsizetype objectCount() const { return objectCount_; }
-    qsizetype top() const { return top_; }
-
-    // References held by object `index`; nullopt when it does not fit the object table.
-    std::optional<std::vector<qsizetype>> childrenOf(qsizetype index) const {
-        const auto offset = readUnsigned(offsetTable_ + index * offsetSize_, offsetSize_);
-        if (!offset || *offset < uint64_t(kHeaderSize) || *offset >= uint64_t(offsetTable_))
-            return std::nullopt;
-        qsizetype position = qsizetype(*offset);
-        const unsigned char marker = data_[position++];
-        const int kind = marker >> 4;
-        const auto count = lengthOf(marker, position);
-        if (!count)
-            return std::nullopt;
-        const auto payload = payloadSize(kind, marker & 0x0F, *count);
-        if (!payload || *payload > uint64_t(offsetTable_ - position))
-            return std::nullopt;
-        std::vector<qsizetype> children;
-        if (!isContainer(kind))
-            return children;
-        for (uint64_t i = 0; i < *payload / refSize_; ++i) {
-            const auto child = readUnsigned(position + qsizetype(i) * refSize_, refSize_);
-            if (!child || *child >= uint64_t(objectCount_))
-                return std::nullopt;
-            children.push_back(qsizetype(*child));
-        }
+// References held by object `index`; nullopt when the object does not fit the object table.
+std::optional<std::vector<qsizetype>> childrenOf(const BinaryPlist& plist, qsizetype index) {
+    const auto object = plist.object(index);
+    if (!object)
+        return std::nullopt;
+    std::vector<qsizetype> children;
+    if (object->kind != BinaryPlist::Kind::Array && object->kind != BinaryPlist::Kind::Dict)
         return children;
-    }
-
-private:
-    static bool isContainer(int kind) {
-        return kind == 0xA || kind == 0xB || kind == 0xC || kind == 0xD;
-    }
-
-    std::optional<uint64_t> readUnsigned(qsizetype position, int width) const {
-        if (position < 0 || width < 1 || width > 8 || position > size_ - width)
+    const quint64 references =
+        object->kind == BinaryPlist::Kind::Dict ? object->count * 2 : object->count;
+    for (quint64 slot = 0; slot < references; ++slot) {
+        const qsizetype child = plist.reference(*object, slot);
+        if (child < 0)
             return std::nullopt;
-        uint64_t value = 0;
-        for (int i = 0; i < width; ++i)
-            value = (value << 8) | data_[position + i];
-        return value;
+        children.push_back(child);
     }
-
-    // The element count of a sized object (data, strings, containers); advances past an
-    // extended count. Other objects have no count.
-    std::optional<uint64_t> lengthOf(unsigned char marker, qsizetype& position) const {
-        const int kind = marker >> 4;
-        const bool sized =
-            kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0x7 || isContainer(kind);
-        if (!sized || (marker & 0x0F) != 0x0F)
-            return uint64_t(marker & 0x0F);
-        if (position >= offsetTable_ || (data_[position] >> 4) != 0x1)
-            return std::nullopt;
-        const int width = 1 << (data_[position] & 0x0F);
-        const auto length = readUnsigned(position + 1, width);
-        if (!length || width > 8)
-            return std::nullopt;
-        position += 1 + width;
-        return length;
-    }
-
-    // Bytes that follow the marker (and extended count), or nullopt for an unknown kind.
-    std::optional<uint64_t> payloadSize(int kind, int info, uint64_t count) const {
-        const uint64_t limit = uint64_t(size_);
-        switch (kind) {
-        case 0x0:
-            return 0;
-        case 0x1:
-        case 0x2:
-            return info <= 4 ? std::optional<uint64_t>(uint64_t(1) << info) : std::nullopt;
-        case 0x3:
-            return 8;
-        case 0x4:
-        case 0x5:
-        case 0x7:
-            return count;
-        case 0x6:
-            return count <= limit ? std::optional<uint64_t>(count * 2) : std::nullopt;
-        case 0x8:
-            return uint64_t(info) + 1;
-        case 0xA:
-        case 0xB:
-        case 0xC:
-            return count <= limit ? std::optional<uint64_t>(count * refSize_) : std::nullopt;
-        case 0xD:
-            return count <= limit ? std::optional<uint64_t>(count * 2 * refSize_) : std::nullopt;
-        default:
-            return std::nullopt;
-        }
-    }
-
-    const unsigned char* data_;
-    qsizetype size_;
-    int offsetSize_ = 0;
-    int refSize_ = 0;
-    qsizetype objectCount_ = 0;
-    qsizetype top_ = 0;
-    qsizetype offsetTable_ = 0;
-};
+    return children;
+}
 
 // Size of the tree the parser would build from each object, with cycle and depth checks.
 class ExpansionCounter {
 public:
-    ExpansionCounter(const BinaryLayout& layout, const PlistGuard::Bounds& bounds)
-        : layout_(layout)
+    ExpansionCounter(const BinaryPlist& plist, const PlistGuard::Bounds& bounds)
+        : plist_(plist)
         , bounds_(bounds)
-        , nodes_(size_t(layout.objectCount()), kUnvisited) {}
+        , nodes_(size_t(plist.objectCount()), kUnvisited) {}
 
     QString countFrom(qsizetype index) {
         const auto nodes = count(index, 1);
@@ -167,7 +54,7 @@ private:
         if (depth > bounds_.maxDepth)
             return fail(QStringLiteral("binary property list is nested too deeply"));
         known = kInProgress;
-        const auto children = layout_.childrenOf(index);
+        const auto children = childrenOf(plist_, index);
         if (!children)
             return fail(QStringLiteral("binary property list has a malformed object"));
         qsizetype total = 1;
@@ -188,7 +75,7 @@ private:
         return std::nullopt;
     }
 
-    const BinaryLayout& layout_;
+    const BinaryPlist& plist_;
     const PlistGuard::Bounds& bounds_;
     std::vector<qsizetype> nodes_;
     QString error_;
@@ -225,12 +112,12 @@ QString PlistGuard::check(const QByteArray& bytes, const Bounds& bounds) {
 }
 
 QString PlistGuard::checkBinary(const QByteArray& bytes, const Bounds& bounds) {
-    BinaryLayout layout(bytes);
-    const QString trailerError = layout.readTrailer(bounds.maxObjects);
-    if (!trailerError.isEmpty())
-        return trailerError;
-    ExpansionCounter counter(layout, bounds);
-    return counter.countFrom(layout.top());
+    QString error;
+    const auto plist = BinaryPlist::open(bytes, bounds.maxObjects, &error);
+    if (!plist)
+        return error;
+    ExpansionCounter counter(*plist, bounds);
+    return counter.countFrom(plist->top());
 }
 
 // Tags give an upper bound of nesting and element count. Comments, character data,
