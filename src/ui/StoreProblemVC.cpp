@@ -22,26 +22,40 @@ StoreProblemVC::StoreProblemVC(StartupProblem problem, const QString& message, Q
                                                    : tr("Cutivo cannot open its store"),
                              this);
     title->setFont(TextStyles::mediumFont(22));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(NamedColors::darkBlue().name()));
     message_ = new QLabel(message, this);
     message_->setObjectName(QStringLiteral("problemMessage"));
     message_->setWordWrap(true);
     message_->setFont(TextStyles::regularFont(15));
-    message_->setMaximumWidth(640);
+    // A fixed width lets the wrapped text take the height it needs in the centred column.
+    message_->setFixedWidth(640);
+    message_->setMinimumHeight(message_->heightForWidth(640));
+    message_->setStyleSheet(QStringLiteral("color: %1;").arg(NamedColors::darkBlue().name()));
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addStretch(1);
     if (isKeyProblem(problem)) {
-        import_ = new QPushButton(tr("Import the key from a file..."), this);
+        import_ = new QPushButton(this);
         import_->setObjectName(QStringLiteral("importKeyButton"));
-        afresh_ = new QPushButton(tr("Set the store aside and start afresh"), this);
+        TextStyles::styleFilledButton(import_, tr("Import the key from a file..."), Qt::white,
+                                      NamedColors::turquoiseColor(), TextStyles::regularFont(16));
+        afresh_ = new QPushButton(this);
         afresh_->setObjectName(QStringLiteral("startAfreshButton"));
+        TextStyles::styleFilledButton(afresh_, tr("Set the store aside and start afresh"),
+                                      NamedColors::darkBlue(), NamedColors::lighterSelectionGray(),
+                                      TextStyles::regularFont(16));
         buttons->addWidget(import_);
         buttons->addWidget(afresh_);
         connect(import_, &QPushButton::clicked, this, &StoreProblemVC::importRequested);
         connect(afresh_, &QPushButton::clicked, this, &StoreProblemVC::startAfreshRequested);
     }
-    quit_ = new QPushButton(tr("Quit"), this);
+    quit_ = new QPushButton(this);
     quit_->setObjectName(QStringLiteral("quitButton"));
+    TextStyles::styleFilledButton(quit_, tr("Quit"), NamedColors::darkBlue(),
+                                  NamedColors::lighterSelectionGray(), TextStyles::regularFont(16));
     buttons->addWidget(quit_);
+    buttons->addStretch(1);
     connect(quit_, &QPushButton::clicked, this, &StoreProblemVC::quitRequested);
 
     auto* layout = new QVBoxLayout(this);
