@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev libsecret-1-dev libsecret-tools gnome-keyring dbus
   libcpp-httplib-dev avahi-daemon avahi-utils libavahi-client-dev
   libplist-dev libplist++-dev libopencv-dev libspdlog-dev libfmt-dev libglm-dev
-  libgtest-dev libgmock-dev libbenchmark-dev python3 curl
+  libgtest-dev libgmock-dev libbenchmark-dev python3 curl openssl
 )
 
 SUDO=""
