@@ -214,6 +214,12 @@ void MainVC::openBodyPartSelection(Patient* patient) {
     pushViewControllerInMain(new PatientPlaceholderVC(tr("Body-part photographs"), patient), true);
 }
 
+void MainVC::openBodyPartCompare(Patient* patient, const BodySite& site) {
+    Q_UNUSED(site);
+    app_.setCurrentPatient(patient);
+    pushViewControllerInMain(new PatientPlaceholderVC(tr("Body-part comparison"), patient), true);
+}
+
 void MainVC::goToPatientList() {
     popToRootVC(true);
 }

@@ -32,6 +32,7 @@ public:
     void popToRootVC(bool animated) override;
     void openMolebox(Patient* patient) override;
     void openBodyPartSelection(Patient* patient) override;
+    void openBodyPartCompare(Patient* patient, const BodySite& site) override;
 
     void goToPatientList();
     void goToProfile();

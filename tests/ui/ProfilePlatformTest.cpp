@@ -29,6 +29,7 @@ public:
     void popToRootVC(bool) override { ++popsToRoot; }
     void openMolebox(Patient* patient) override { molebox = patient; }
     void openBodyPartSelection(Patient*) override {}
+    void openBodyPartCompare(Patient*, const BodySite&) override {}
     int pops = 0;
     int popsToRoot = 0;
     Patient* molebox = nullptr;

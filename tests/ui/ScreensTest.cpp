@@ -84,6 +84,7 @@ struct RecordingNavigator : ScreenNavigator {
     void popToRootVC(bool) override {}
     void openMolebox(Patient*) override {}
     void openBodyPartSelection(Patient*) override {}
+    void openBodyPartCompare(Patient*, const BodySite&) override {}
 };
 
 TEST_F(ScreensTest, LicenceScreenReadsItsTextAndIsEmptyWithoutIt) {
