@@ -1,5 +1,6 @@
 #include "ui/MoleListController.h"
 
+#include "clinical/BodySiteLocator.h"
 #include "clinical/DiagnosisTypeVocabulary.h"
 #include "core/ServerDates.h"
 #include "link/MacAppSync.h"
@@ -59,6 +60,7 @@ MolePlacement placementOf(const BMMarker& marker) {
 
 MoleListController::Hooks MoleListController::defaultHooks() {
     Hooks hooks;
+    hooks.updateBodySite = [](Mole& mole) { return BodySiteLocator::updateMoleBodySite(mole); };
     hooks.postMole = [] { MacAppSync::postMole(); };
     hooks.syncEntities = [] { MacAppSync::syncEntities(); };
     return hooks;

@@ -1,0 +1,262 @@
+// The molebox's mole list in a real window under the test display: clicks on the table, the
+// buttons and the 3D body map go through the X server when it offers XTEST; screenshots go to
+// the build folder.
+#include "MoleListFixture.h"
+#include "XTestInput.h"
+#include "bodymap/qt/BodyMapResources.h"
+#include "clinical/BodySiteLocator.h"
+#include "clinical/DiagnosisTypeVocabulary.h"
+#include "bodymap/qt/BodySiteNames.h"
+#include "ui/MoleListVC.h"
+#include "ui/bodymap/BMViewController.h"
+#include "ui/bodymap/BMViewMac.h"
+#include "ui/bodymap/BMViewSurface.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <glm/geometric.hpp>
+
+#include <gtest/gtest.h>
+
+namespace cutivo::test {
+namespace {
+
+using cutivo::testing::XTestInput;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QString screenshotPath(const QString& name) {
+    QDir().mkpath(QStringLiteral(CUTIVO_SCREENSHOT_DIR));
+    const qreal ratio = qApp->devicePixelRatio();
+    const QString suffix = ratio > 1.0 ? QStringLiteral("@%1x").arg(ratio) : QString();
+    return QStringLiteral(CUTIVO_SCREENSHOT_DIR "/molelist_%1%2.png").arg(name, suffix);
+}
+
+// A left click at a point of a widget: a real pointer click through the X server when it can,
+// else a click event sent to the widget.
+void click(QWidget* widget, QPoint at) {
+    XTestInput& input = XTestInput::shared();
+    if (!input.available()) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        return;
+    }
+    const qreal ratio = widget->devicePixelRatioF();
+    const QPoint global = widget->mapToGlobal(at);
+    input.moveTo(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)));
+    QTest::qWait(60);
+    input.press();
+    QTest::qWait(40);
+    input.release();
+    QTest::qWait(60);
+    QApplication::processEvents();
+}
+
+void click(QWidget* widget) {
+    click(widget, widget->rect().center());
+}
+
+class MoleListWindowTest : public ::testing::Test, public MoleListFixture {
+protected:
+    void SetUp() override {
+        model = std::make_unique<BMMeshModel>(BodyMapResources::createModel(1));
+        chest = addSurfaceMole("Chest", "Chest", -0.05f, 0.62f, 120);
+        arm = addSurfaceMole("Left Upper Arm", "Arm", 0.06f, 0.55f, 260);
+        neck = addSurfaceMole("Neck", "Head", 0.0f, 0.72f, 180);
+        Checkup* checkup = Checkup::checkupWithDate(day(2), arm, context());
+        addImage(checkup, Image::Dermoscopic, day(2));
+        addDiagnosis(checkup, DiagnosisTypeVocabulary::FollowUp, day(3));
+        Checkup* pending = Checkup::checkupWithDate(day(6), chest, context());
+        addImage(pending, Image::Clinical, day(6));
+        addDiagnosis(pending, Diagnosis::Pending, day(6, 14));
+        ASSERT_TRUE(context().save());
+
+        window.resize(420, 940);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        list = new MoleListVC(context(), patient, kDoctorSsid, hooks(), &window);
+        list->setDelegate(&delegate);
+        layout->addWidget(list);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        list->setMoleList(storedMoles());
+        ASSERT_NE(list->bodyMap(), nullptr);
+        ASSERT_NE(list->bodyMap()->surface(), nullptr) << "the 3D view needs OpenGL";
+        ASSERT_TRUE(settle());
+    }
+
+    MoleListController::Hooks hooks() {
+        MoleListController::Hooks h = MoleListFixture::hooks();
+        h.updateBodySite = [](Mole& mole) { return BodySiteLocator::updateMoleBodySite(mole); };
+        return h;
+    }
+
+    Mole* addSurfaceMole(const QString& site, const QString& main, float x, float y, double at2D) {
+        const BMRayHit hit = model->getIntersectionWithRay({x, y, 5.0f}, {x, y, -5.0f});
+        EXPECT_TRUE(hit.success);
+        Mole* mole = addMole(site, main, at2D);
+        mole->updateWithMarker({hit.point.x, hit.point.y, hit.point.z, hit.normal.x, hit.normal.y,
+                                hit.normal.z, at2D, 300});
+        return mole;
+    }
+
+    BMViewMac* view() const { return list->bodyMap(); }
+
+    bool settle() {
+        BMViewSurface* surface = view()->surface();
+        return waitFor([&] { return surface->framesDrawn() > 0; }) &&
+               waitFor([&] { return !view()->controller()->isFlying(); }) &&
+               waitFor([&, frames = surface->framesDrawn()] {
+                   return surface->framesDrawn() > frames + 2;
+               });
+    }
+
+    // Where a body point shows in the map's drawing surface.
+    QPoint surfacePointOf(const glm::vec3& point) {
+        const glm::vec2 pointer = view()->controller()->projectToPointer(point);
+        return view()->surface()->toWidgetPoint(QPointF(pointer.x, pointer.y)).toPoint();
+    }
+
+    QDialog* deleteSheet() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "deleteMoleSheet" && widget->isVisible()) {
+                return static_cast<QDialog*>(widget);
+            }
+        }
+        return window.findChild<QDialog*>("deleteMoleSheet");
+    }
+
+    void answerDelete(const char* button) {
+        click(list->deleteButton());
+        ASSERT_TRUE(waitFor([&] { return deleteSheet() != nullptr && deleteSheet()->isVisible(); }));
+        QDialog* sheet = deleteSheet();
+        const QList<QPushButton*> buttons = sheet->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 2);
+        EXPECT_EQ(buttons[0]->text(), "No") << "No comes first";
+        EXPECT_EQ(buttons[1]->text(), "Yes");
+        QPushButton* answer = sheet->findChild<QPushButton*>(button);
+        ASSERT_NE(answer, nullptr);
+        click(answer);
+        ASSERT_TRUE(waitFor([&] { return deleteSheet() == nullptr || !deleteSheet()->isVisible(); }));
+    }
+
+    std::unique_ptr<BMMeshModel> model;
+    Mole* chest = nullptr;
+    Mole* arm = nullptr;
+    Mole* neck = nullptr;
+    QWidget window;
+    MoleListVC* list = nullptr;
+};
+
+TEST_F(MoleListWindowTest, ClickingARowSelectsTheMoleAndItsMarker) {
+    QListWidget* table = list->moleTable();
+    ASSERT_EQ(table->count(), 3);
+    EXPECT_TRUE(list->pendingTable()->isVisible());
+    EXPECT_EQ(list->pendingTable()->count(), 1);
+    EXPECT_FALSE(list->relocateButton()->isEnabled());
+
+    const int row = int(list->moleList().indexOf(arm));
+    click(table->viewport(), table->visualItemRect(table->item(row)).center());
+    ASSERT_TRUE(waitFor([&] { return list->selectedMole() == arm; }));
+    EXPECT_EQ(delegate.selected, QList<Mole*>({arm}));
+    EXPECT_EQ(view()->controller()->selectedMarkerIndex(), row);
+    EXPECT_TRUE(list->relocateButton()->isEnabled());
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(window.grab().save(screenshotPath("selected")));
+
+    // "All" shows the whole torso again; a click on another mole's marker selects its row.
+    click(list->filterButton(MoleListController::kAllRegions));
+    EXPECT_TRUE(list->filterButton(MoleListController::kAllRegions)->isChecked());
+    ASSERT_TRUE(settle());
+    const int neckRow = int(list->moleList().indexOf(neck));
+    click(view()->surface(), surfacePointOf(list->controller().markerForIndex(neckRow).position));
+    ASSERT_TRUE(waitFor([&] { return list->selectedMole() == neck; }));
+    EXPECT_TRUE(list->controller().rows()[neckRow].selected);
+
+    // A pending case selects its mole.
+    click(list->pendingTable()->viewport(),
+          list->pendingTable()->visualItemRect(list->pendingTable()->item(0)).center());
+    ASSERT_TRUE(waitFor([&] { return list->selectedMole() == chest; }));
+}
+
+TEST_F(MoleListWindowTest, AddingAMoleByClickingTheBody) {
+    click(list->addMoleButton());
+    EXPECT_FALSE(list->addMoleButton()->isVisible()) << "Confirm Mole waits for a marker";
+    EXPECT_EQ(list->backButton()->text(), "Cancel");
+    EXPECT_FALSE(list->moleTable()->isVisible()) << "the map takes the list's room";
+    ASSERT_TRUE(waitFor([&] { return view()->height() > 600; }));
+    ASSERT_TRUE(settle());
+
+    const BMRayHit target = model->getIntersectionWithRay({0.03f, 0.58f, 5.0f}, {0.03f, 0.58f, -5.0f});
+    ASSERT_TRUE(target.success);
+    click(view()->surface(), surfacePointOf(target.point));
+    ASSERT_TRUE(waitFor([&] { return list->addMoleButton()->isVisible(); }));
+    EXPECT_EQ(list->addMoleButton()->text(), "Confirm Mole");
+    ASSERT_TRUE(list->controller().addedMarker().has_value());
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(window.grab().save(screenshotPath("add_mole")));
+
+    click(list->addMoleButton());
+    ASSERT_TRUE(waitFor([&] { return list->moleList().size() == 4; }));
+    Mole* added = list->selectedMole();
+    ASSERT_NE(added, nullptr);
+    EXPECT_FALSE(QList<Mole*>({chest, arm, neck}).contains(added));
+    EXPECT_LT(glm::distance(glm::vec3(added->x3d(), added->y3d(), added->z3d()), target.point),
+              0.03f);
+    EXPECT_EQ(added->facing(), 0);
+    const BodySite site = BodySiteLocator::bodySiteForMole(*added);
+    ASSERT_NE(site.bodySite(), BodySite::kNoSite) << "the click was on the body";
+    EXPECT_EQ(added->bodySite(), BodySiteNames::localizedDescription(site));
+    EXPECT_FALSE(added->bodySite().isEmpty());
+    EXPECT_EQ(postMoleCalls, 1);
+    EXPECT_EQ(list->addMoleButton()->text(), "Add Mole");
+    EXPECT_TRUE(list->moleTable()->isVisible());
+    EXPECT_EQ(list->moleTable()->count(), 4);
+    EXPECT_EQ(view()->controller()->numberOfMarkers(), 4);
+}
+
+TEST_F(MoleListWindowTest, DeleteAsksAndOnlyYesRemoves) {
+    list->setSelectedMole(neck);
+    answerDelete("deleteNo");
+    EXPECT_EQ(list->moleTable()->count(), 3);
+    EXPECT_FALSE(neck->objectDeleted());
+
+    answerDelete("deleteYes");
+    EXPECT_EQ(list->moleTable()->count(), 2);
+    EXPECT_TRUE(neck->objectDeleted());
+    EXPECT_EQ(syncCalls, 1);
+    EXPECT_EQ(view()->controller()->numberOfMarkers(), 2);
+}
+
+TEST_F(MoleListWindowTest, BackLeavesOnlyAtNormalSize) {
+    click(list->addMoleButton());
+    click(list->backButton()); // Cancel
+    EXPECT_EQ(delegate.backs, 0);
+    EXPECT_NE(list->bodyMap(), nullptr);
+    EXPECT_TRUE(list->moleTable()->isVisible());
+    click(list->backButton());
+    EXPECT_EQ(delegate.backs, 1);
+    EXPECT_EQ(list->bodyMap(), nullptr);
+}
+
+} // namespace
+} // namespace cutivo::test
