@@ -26,6 +26,7 @@ namespace cutivo {
 namespace {
 
 constexpr int kMapHeight = 340;
+constexpr int kMinMapHeight = 160;
 constexpr int kThumbnailPixels = 96;
 constexpr int kIconPoints = 24;
 
@@ -156,7 +157,7 @@ void MoleListVC::buildLayout() {
     m_moleTable->setItemDelegate(rowDelegate);
     m_moleTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_moleTable->setUniformItemSizes(true);
-    m_moleTable->setMinimumHeight(MoleListItemDelegate::kRowHeight * 2);
+    m_moleTable->setMinimumHeight(MoleListItemDelegate::kRowHeight);
     connect(m_moleTable, &QListWidget::clicked, this,
             [this](const QModelIndex& index) { m_controller->selectRow(index.row()); });
     listLayout->addWidget(m_moleTable, 1);
@@ -176,7 +177,7 @@ void MoleListVC::buildLayout() {
 
     m_bodyMap = new BMViewMac(this);
     m_bodyMap->setObjectName(QStringLiteral("bodyMap"));
-    m_bodyMap->setFixedHeight(kMapHeight);
+    m_bodyMap->setFixedHeight(normalMapHeight());
     layout->addWidget(m_bodyMap);
 
     auto* buttons = new QHBoxLayout();
@@ -261,18 +262,30 @@ void MoleListVC::releaseBodyMap() {
 }
 
 void MoleListVC::setMapEnlarged(bool enlarged) {
+    m_mapEnlarged = enlarged;
+    m_listArea->setVisible(!enlarged);
     if (m_bodyMap == nullptr) {
         return;
     }
-    m_listArea->setVisible(!enlarged);
     auto* box = static_cast<QVBoxLayout*>(layout());
     if (enlarged) {
-        m_bodyMap->setMinimumHeight(kMapHeight);
+        m_bodyMap->setMinimumHeight(kMinMapHeight);
         m_bodyMap->setMaximumHeight(QWIDGETSIZE_MAX);
         box->setStretchFactor(m_bodyMap, 1);
     } else {
         box->setStretchFactor(m_bodyMap, 0);
-        m_bodyMap->setFixedHeight(kMapHeight);
+        m_bodyMap->setFixedHeight(normalMapHeight());
+    }
+}
+
+int MoleListVC::normalMapHeight() const {
+    return qBound(kMinMapHeight, height() * 2 / 5, kMapHeight);
+}
+
+void MoleListVC::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!m_mapEnlarged && m_bodyMap != nullptr) {
+        m_bodyMap->setFixedHeight(normalMapHeight());
     }
 }
 

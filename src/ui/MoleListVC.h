@@ -70,8 +70,14 @@ public:
     QPushButton* backButton() const { return m_backButton; }
     QPushButton* filterButton(int index) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     class Map;
+
+    // The map's height at normal size: two fifths of the list, within bounds.
+    int normalMapHeight() const;
 
     void buildLayout();
     void redraw();
@@ -98,6 +104,7 @@ private:
     QPushButton* m_backButton = nullptr;
     QWidget* m_listArea = nullptr;
     QHash<Image*, QImage> m_thumbnails;
+    bool m_mapEnlarged = false;
 };
 
 } // namespace cutivo

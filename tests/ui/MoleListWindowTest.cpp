@@ -4,9 +4,9 @@
 #include "MoleListFixture.h"
 #include "XTestInput.h"
 #include "bodymap/qt/BodyMapResources.h"
+#include "bodymap/qt/BodySiteNames.h"
 #include "clinical/BodySiteLocator.h"
 #include "clinical/DiagnosisTypeVocabulary.h"
-#include "bodymap/qt/BodySiteNames.h"
 #include "ui/MoleListVC.h"
 #include "ui/bodymap/BMViewController.h"
 #include "ui/bodymap/BMViewMac.h"
@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -90,7 +91,10 @@ protected:
         addDiagnosis(pending, Diagnosis::Pending, day(6, 14));
         ASSERT_TRUE(context().save());
 
-        window.resize(420, 940);
+        // The whole window on the test display, whatever the scale.
+        const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+        window.resize(420, qMin(940, screenHeight - 4));
+        window.move(0, 0);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         list = new MoleListVC(context(), patient, kDoctorSsid, hooks(), &window);
@@ -123,11 +127,15 @@ protected:
 
     bool settle() {
         BMViewSurface* surface = view()->surface();
-        return waitFor([&] { return surface->framesDrawn() > 0; }) &&
-               waitFor([&] { return !view()->controller()->isFlying(); }) &&
-               waitFor([&, frames = surface->framesDrawn()] {
-                   return surface->framesDrawn() > frames + 2;
-               });
+        // Flights count frames, and a large view on a software renderer draws few per second.
+        constexpr int kSlowDrawingMs = 120000;
+        return waitFor([&] { return surface->framesDrawn() > 0; }, kSlowDrawingMs) &&
+               waitFor([&] { return !view()->controller()->isFlying(); }, kSlowDrawingMs) &&
+               waitFor(
+                   [&, frames = surface->framesDrawn()] {
+                       return surface->framesDrawn() > frames + 2;
+                   },
+                   kSlowDrawingMs);
     }
 
     // Where a body point shows in the map's drawing surface.
@@ -147,7 +155,8 @@ protected:
 
     void answerDelete(const char* button) {
         click(list->deleteButton());
-        ASSERT_TRUE(waitFor([&] { return deleteSheet() != nullptr && deleteSheet()->isVisible(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return deleteSheet() != nullptr && deleteSheet()->isVisible(); }));
         QDialog* sheet = deleteSheet();
         const QList<QPushButton*> buttons = sheet->findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 2);
@@ -156,7 +165,8 @@ protected:
         QPushButton* answer = sheet->findChild<QPushButton*>(button);
         ASSERT_NE(answer, nullptr);
         click(answer);
-        ASSERT_TRUE(waitFor([&] { return deleteSheet() == nullptr || !deleteSheet()->isVisible(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return deleteSheet() == nullptr || !deleteSheet()->isVisible(); }));
     }
 
     std::unique_ptr<BMMeshModel> model;
@@ -175,6 +185,7 @@ TEST_F(MoleListWindowTest, ClickingARowSelectsTheMoleAndItsMarker) {
     EXPECT_FALSE(list->relocateButton()->isEnabled());
 
     const int row = int(list->moleList().indexOf(arm));
+    table->scrollToItem(table->item(row));
     click(table->viewport(), table->visualItemRect(table->item(row)).center());
     ASSERT_TRUE(waitFor([&] { return list->selectedMole() == arm; }));
     EXPECT_EQ(delegate.selected, QList<Mole*>({arm}));
@@ -203,10 +214,11 @@ TEST_F(MoleListWindowTest, AddingAMoleByClickingTheBody) {
     EXPECT_FALSE(list->addMoleButton()->isVisible()) << "Confirm Mole waits for a marker";
     EXPECT_EQ(list->backButton()->text(), "Cancel");
     EXPECT_FALSE(list->moleTable()->isVisible()) << "the map takes the list's room";
-    ASSERT_TRUE(waitFor([&] { return view()->height() > 600; }));
+    ASSERT_TRUE(waitFor([&] { return view()->height() > window.height() * 3 / 4; }));
     ASSERT_TRUE(settle());
 
-    const BMRayHit target = model->getIntersectionWithRay({0.03f, 0.58f, 5.0f}, {0.03f, 0.58f, -5.0f});
+    const BMRayHit target =
+        model->getIntersectionWithRay({0.03f, 0.58f, 5.0f}, {0.03f, 0.58f, -5.0f});
     ASSERT_TRUE(target.success);
     click(view()->surface(), surfacePointOf(target.point));
     ASSERT_TRUE(waitFor([&] { return list->addMoleButton()->isVisible(); }));
