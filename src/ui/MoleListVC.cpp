@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kMapHeight = 340;
 constexpr int kMinMapHeight = 160;
+constexpr int kMaxPendingRowsShown = 3;
 constexpr int kThumbnailPixels = 96;
 constexpr int kIconPoints = 24;
 
@@ -399,7 +400,9 @@ void MoleListVC::redrawPendingTable() {
     const bool empty = rows.isEmpty();
     m_pendingTitle->setVisible(!empty);
     m_pendingTable->setVisible(!empty);
-    m_pendingTable->setFixedHeight(int(rows.size()) * MoleListItemDelegate::kRowHeight + 10);
+    // Grows with its rows up to a few, then scrolls, so the mole table keeps its room.
+    const int shownRows = qMin(int(rows.size()), kMaxPendingRowsShown);
+    m_pendingTable->setFixedHeight(shownRows * MoleListItemDelegate::kRowHeight + 10);
 }
 
 void MoleListVC::redrawButtons() {
