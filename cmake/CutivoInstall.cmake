@@ -3,6 +3,8 @@
 # work from any prefix; only the desktop integration files and the service unit are installed
 # beside them. `cmake --install build --prefix DIR`; scripts/package.sh makes the .deb files.
 include(GNUInstallDirs)
+# Installing builds nothing: scripts/package.sh builds the installed programs, not every test.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CUTIVO_APP_ID app.cutivo.Cutivo)
 set(CUTIVO_RELEASE_DATE 2026-12-15 CACHE STRING "Date of this release (metainfo)")
@@ -48,6 +50,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL cutivo platform)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://cutivo.app/)
