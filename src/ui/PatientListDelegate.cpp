@@ -84,8 +84,8 @@ QFont PatientListDelegate::fittingFont(QFont font, const QRect& room, const QStr
     // Longer words of other languages get a smaller font rather than a clipped one.
     constexpr int kSmallestPointSize = 11;
     while (font.pointSize() > kSmallestPointSize) {
-        const QRect needed = QFontMetrics(font).boundingRect(
-            QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, text);
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000),
+                                                             Qt::TextWordWrap, text);
         if (needed.width() <= room.width() && needed.height() <= room.height()) {
             break;
         }
