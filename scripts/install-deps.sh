@@ -11,6 +11,7 @@ packages=(
   libcpp-httplib-dev avahi-daemon avahi-utils libavahi-client-dev
   libplist-dev libplist++-dev libopencv-dev libspdlog-dev libfmt-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3 curl openssl
+  dpkg-dev desktop-file-utils appstream qt6-translations-l10n
 )
 
 SUDO=""

@@ -1,5 +1,6 @@
 #include "app/AppDelegateMac.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
@@ -102,13 +103,14 @@ void AppDelegateMac::start() {
     connect(wake_.get(), &WakeMonitor::wokeUp, this, &AppDelegateMac::wakeupNotification);
     hasFinishedLaunching_ = true;
     // Start-up screen.
-    window_.setStartupStatus(QStringLiteral("Loading data..."));
+    window_.setStartupStatus(QCoreApplication::translate("AppDelegateMac", "Loading data..."));
     setupRemoteLogging();
     const QString path = store_->storePath();
     QThread* check = QThread::create([this, path] {
         if (MigrationCheck::needsMigration(path)) {
             QMetaObject::invokeMethod(this, [this] {
-                window_.setStartupStatus(QStringLiteral("Migrating data..."));
+                window_.setStartupStatus(
+                    QCoreApplication::translate("AppDelegateMac", "Migrating data..."));
             }, Qt::QueuedConnection);
             LOG_INFO("Migration: Begin progressive migration");
             if (MigrationCheck::run(path) == MigrationCheck::Outcome::Failed) {

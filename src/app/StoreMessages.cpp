@@ -3,14 +3,6 @@
 #include <QCoreApplication>
 
 namespace cutivo {
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("StoreMessages", text);
-}
-
-} // namespace
-
 QString StoreMessages::keyStoreLocked() {
     return tr("The system key store (your login keyring) is locked or not running, so pictures "
               "and health numbers cannot be encrypted and were not saved. Your changes are kept "

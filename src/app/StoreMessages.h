@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "app/StartupProblem.h"
@@ -11,6 +12,8 @@ namespace cutivo {
 // What the doctor is told about the store and the key store, in plain words: what happened, what
 // it means for their data, and what to do.
 class StoreMessages {
+    Q_DECLARE_TR_FUNCTIONS(StoreMessages)
+
 public:
     static QString keyStoreLocked();
     // The short word on the login screen when the key store is locked at start-up.

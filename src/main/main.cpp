@@ -4,14 +4,19 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "HeadlessRunner.h"
 #include "app/AppSettings.h"
+#include "cli/CommandLine.h"
 #include "link/ServerSocketUtil.h"
 #include "log/Log.h"
 #include "ui/DesktopApp.h"
+#include "ui/UiLanguage.h"
 
 namespace {
 
@@ -19,13 +24,29 @@ void quitOnSignal(int) {
     QCoreApplication::quit();
 }
 
-bool wantsHeadless(int argc, char** argv) {
+bool hasArgument(int argc, char** argv, std::initializer_list<const char*> names) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0) {
-            return true;
+        for (const char* name : names) {
+            if (std::strcmp(argv[i], name) == 0) {
+                return true;
+            }
         }
     }
     return false;
+}
+
+bool wantsHeadless(int argc, char** argv) {
+    return hasArgument(argc, argv, {"--headless"});
+}
+
+// Help and version are printed without opening a display.
+bool onlyPrints(int argc, char** argv) {
+    return hasArgument(argc, argv, {"--help", "-h", "-?", "--help-all", "--version", "-v"});
+}
+
+bool hasDisplay() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
 // The headless program needs no display; the window program needs a GUI application.
@@ -56,6 +77,8 @@ int runHeadless(QCoreApplication& app, cutivo::HeadlessRunner::Mode mode,
 }
 
 int runWindow(QCoreApplication& app, cutivo::AppDelegateMac::Options options) {
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.cutivo.Cutivo"));
+    cutivo::UiLanguage::install();
     cutivo::DesktopApp desktop(std::move(options));
     desktop.start();
     return app.exec();
@@ -65,15 +88,14 @@ int runWindow(QCoreApplication& app, cutivo::AppDelegateMac::Options options) {
 
 int main(int argc, char** argv) {
     const bool headlessRun = wantsHeadless(argc, argv);
-    std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv, headlessRun);
+    std::unique_ptr<QCoreApplication> app =
+        makeApplication(argc, argv, headlessRun || onlyPrints(argc, argv) || !hasDisplay());
     QCoreApplication::setOrganizationName(QStringLiteral("Cutivo"));
     QCoreApplication::setApplicationName(QStringLiteral("cutivo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CUTIVO_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Cutivo for dermatology practices"));
-    parser.addHelpOption();
-    parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"),
                                       QStringLiteral("Run without a window."));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Store folder."),
@@ -109,7 +131,17 @@ int main(int argc, char** argv) {
         QStringLiteral("Serve every phone on the link without asking (headless runs, tests)."));
     parser.addOptions({headless, dataDir, baseUrl, printFirstScreen, listPatients, login,
                        passwordStdin, syncOnce, caFile, exportKey, importKey, allowPhones});
-    parser.process(*app);
+    if (const std::optional<int> exit = cutivo::CommandLine::parse(parser, app->arguments())) {
+        return *exit;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return cutivo::CommandLine::usageError(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    }
+    if (!headlessRun && !qobject_cast<QApplication*>(app.get())) {
+        std::fprintf(stderr, "cutivo: no display to open the window on (--headless runs without)\n");
+        return 1;
+    }
     cutivo::ServerSocketUtil::setAllowAllPhones(parser.isSet(allowPhones));
 
     if (parser.isSet(baseUrl)) {

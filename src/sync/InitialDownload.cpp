@@ -1,5 +1,6 @@
 #include "sync/InitialDownload.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "log/Log.h"
@@ -102,13 +103,14 @@ InitialDownload::InitialDownload(SyncSession& session, SelectPatient selectPatie
 QString InitialDownload::subtitleForPhase(Phase phase) {
     switch (phase) {
     case Phase::Patients:
-        return QStringLiteral("Downloading Patients...");
+        return QCoreApplication::translate("InitialDownload", "Downloading Patients...");
     case Phase::PatientData:
-        return QStringLiteral("Downloading Patient Data...");
+        return QCoreApplication::translate("InitialDownload", "Downloading Patient Data...");
     case Phase::Images:
-        return QStringLiteral("Downloading Patient Images...");
+        return QCoreApplication::translate("InitialDownload", "Downloading Patient Images...");
     case Phase::BodyPartImages:
-        return QStringLiteral("Downloading Patient Body Part Images...");
+        return QCoreApplication::translate("InitialDownload",
+                                           "Downloading Patient Body Part Images...");
     case Phase::Idle:
     case Phase::Finished:
         break;

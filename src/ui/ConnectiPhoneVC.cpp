@@ -38,14 +38,14 @@ ConnectiPhoneVC::ConnectiPhoneVC(ScreenNavigator& navigator, UiServices& service
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ConnectiPhoneVC { background: white; }"));
 
-    auto* first = textLabel(tr("Ensure your phone and Mac computer are on the same WiFi network."
-                               "\n\nSync the iPhone and Mac app. Start by going to the settings "
-                               "from the side menu."),
+    auto* first = textLabel(tr("Ensure your phone and this computer are on the same WiFi network."
+                               "\n\nSync the iPhone app with the desktop app. Start by going to "
+                               "the settings from the side menu."),
                             TextStyles::regularFont(18), this);
-    auto* second = textLabel(tr("Scroll to the bottom and select \"Mac App Sync\" to enter the Mac "
-                                "app code and sync."),
+    auto* second = textLabel(tr("Scroll to the bottom and select \"Mac App Sync\" to enter the "
+                                "desktop app code and sync."),
                              TextStyles::regularFont(18), this);
-    auto* codeTitle = textLabel(tr("Mac App Code"), TextStyles::regularFont(24), this);
+    auto* codeTitle = textLabel(tr("Desktop App Code"), TextStyles::regularFont(24), this);
     code_ = textLabel({}, TextStyles::mediumFont(48), this);
     code_->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 6px;")
                              .arg(NamedColors::turquoiseColor().name()));

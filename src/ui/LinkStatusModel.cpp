@@ -4,14 +4,6 @@
 
 namespace cutivo {
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("MainVC", text);
-}
-
-} // namespace
-
 bool LinkStatusModel::serverSocketChanged(int serverSocketStatus) {
     state_.expanded = true;
     const bool connected = serverSocketStatus == kServerSocketConnected;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace cutivo {
@@ -7,6 +8,8 @@ namespace cutivo {
 // The main screen's link status badge: whether a phone is linked, who it is, and whether the
 // badge is widened with its text or shrunk to its coloured indicator.
 class LinkStatusModel {
+    Q_DECLARE_TR_FUNCTIONS(LinkStatusModel)
+
 public:
     static constexpr int kServerSocketConnected = 1; // the link server's "a phone is linked"
     static constexpr int kShrinkDelayMs = 5000;

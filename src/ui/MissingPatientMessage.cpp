@@ -7,14 +7,6 @@
 
 namespace cutivo {
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("MainVC", text);
-}
-
-} // namespace
-
 QColor MissingPatientMessage::State::color() const {
     return NamedColors::colorFromHex(
         QString::fromLatin1(success ? kSuccessColorHex : kErrorColorHex));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -10,6 +11,8 @@ namespace cutivo {
 // The main screen's message bar for a patient the phone asked to show but the store lacks:
 // its text, colour and buttons through the download of that patient.
 class MissingPatientMessage {
+    Q_DECLARE_TR_FUNCTIONS(MissingPatientMessage)
+
 public:
     static constexpr const char* kErrorColorHex = "ED4337";
     static constexpr const char* kSuccessColorHex = "79C879";

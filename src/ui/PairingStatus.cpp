@@ -4,14 +4,6 @@
 
 namespace cutivo {
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("ConnectiPhoneVC", text);
-}
-
-} // namespace
-
 QString PairingStatus::statusText(int serverSocketStatus) {
     switch (serverSocketStatus) {
     case kConnected:

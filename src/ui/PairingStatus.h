@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace cutivo {
 
 // The texts of the pairing screen for the link server's status and the identified peer.
 class PairingStatus {
+    Q_DECLARE_TR_FUNCTIONS(PairingStatus)
+
 public:
     static constexpr int kNotPublished = 0;
     static constexpr int kConnected = 1;

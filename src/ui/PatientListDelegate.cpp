@@ -70,13 +70,28 @@ void PatientListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 void PatientListDelegate::paintHeader(QPainter* painter, const QRect& cell,
                                       const QModelIndex& index) {
-    painter->setFont(index.data(Qt::FontRole).value<QFont>());
+    const QRect textRect = cell.adjusted(kPadding, 0, -kPadding, 0);
+    const QString text = index.data().toString();
+    painter->setFont(fittingFont(index.data(Qt::FontRole).value<QFont>(), textRect, text));
     painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
     const int alignment = PatientListColumns::isButton(index.column())
                               ? Qt::AlignCenter
                               : Qt::AlignVCenter | Qt::AlignLeft;
-    painter->drawText(cell.adjusted(kPadding, 0, -kPadding, 0), alignment | Qt::TextWordWrap,
-                      index.data().toString());
+    painter->drawText(textRect, alignment | Qt::TextWordWrap, text);
+}
+
+QFont PatientListDelegate::fittingFont(QFont font, const QRect& room, const QString& text) {
+    // Longer words of other languages get a smaller font rather than a clipped one.
+    constexpr int kSmallestPointSize = 11;
+    while (font.pointSize() > kSmallestPointSize) {
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000),
+                                                             Qt::TextWordWrap, text);
+        if (needed.width() <= room.width() && needed.height() <= room.height()) {
+            break;
+        }
+        font.setPointSize(font.pointSize() - 1);
+    }
+    return font;
 }
 
 void PatientListDelegate::paintIconAndText(QPainter* painter, const QRect& cell,

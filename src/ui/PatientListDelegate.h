@@ -29,6 +29,8 @@ protected:
 
 private:
     static void paintHeader(QPainter* painter, const QRect& cell, const QModelIndex& index);
+    // The font, made smaller down to a floor, in which the text fits the room when wrapped.
+    static QFont fittingFont(QFont font, const QRect& room, const QString& text);
     static void paintIconAndText(QPainter* painter, const QRect& cell, const QModelIndex& index,
                                  int iconSide);
     static void paintButton(QPainter* painter, const QRect& cell, const QModelIndex& index);

@@ -35,10 +35,10 @@ constexpr int kIndicatorSide = 32;
 QString switchStyle(bool chosen) {
     const QString turquoise = NamedColors::turquoiseColor().name();
     return chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                   " border-radius: 4px; }")
+                                   " border-radius: 4px; padding: 0 14px; }")
                         .arg(turquoise)
                   : QStringLiteral("QPushButton { background: white; color: %1;"
-                                   " border: 1px solid %1; border-radius: 4px; }")
+                                   " border: 1px solid %1; border-radius: 4px; padding: 0 14px; }")
                         .arg(turquoise);
 }
 
@@ -93,7 +93,9 @@ QWidget* PatientListVC::buildToolbar() {
     referralButton_ = new QPushButton(tr("Referral Patients"), bar);
     for (QPushButton* button : {clinicalButton_, referralButton_}) {
         button->setFont(TextStyles::mediumFont(15));
-        button->setFixedSize(kSwitchWidth, kControlHeight);
+        // At least the usual width; wider where a language needs it.
+        button->setMinimumWidth(kSwitchWidth);
+        button->setFixedHeight(kControlHeight);
         button->setCursor(Qt::PointingHandCursor);
         row->addWidget(button);
     }

@@ -10,10 +10,6 @@ namespace cutivo {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("AddPatientVC", text);
-}
-
 const QString kNone = QStringLiteral("-");
 
 } // namespace

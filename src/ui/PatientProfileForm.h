@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@ class User;
 // The profile editor's form without its widgets: the field values, how they become a patient's
 // profile and back, and the texts that depend on the editor's mode.
 class PatientProfileForm {
+    Q_DECLARE_TR_FUNCTIONS(PatientProfileForm)
+
 public:
     enum class Mode { NewPatient, EditPatient, DoctorProfile };
     // The form-type drop-down of a new patient; it only changes which labels are marked.

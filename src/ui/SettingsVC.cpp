@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "ui/PageLayout.h"
 #include "ui/ScreenNavigator.h"
 #include "ui/TextStyles.h"
+#include "ui/UiLanguage.h"
 #include "ui/UiServices.h"
 
 namespace cutivo {
@@ -54,6 +56,8 @@ SettingsVC::SettingsVC(ScreenNavigator& navigator, UiServices& services, QString
     addRow(QStringLiteral(":/ui/icons/version.png"), tr("Allowed Phones"));
     addRow(QStringLiteral(":/ui/icons/database.png"), tr("Export the Store Key..."));
     addRow(QStringLiteral(":/ui/icons/database.png"), tr("Import a Store Key..."));
+    addRow(QStringLiteral(":/ui/icons/version.png"),
+           tr("Language: %1").arg(UiLanguage::nameOf(UiLanguage::chosen())));
 
     back_ = PageLayout::install(this, tr("Settings"), table_);
 
@@ -90,6 +94,9 @@ void SettingsVC::rowSelected(QListWidgetItem* item) {
         break;
     case ImportKeyRow:
         importKey();
+        break;
+    case LanguageRow:
+        chooseLanguage();
         break;
     default:
         break;
@@ -149,6 +156,29 @@ void SettingsVC::importKey() {
     } else {
         QMessageBox::warning(this, tr("Store key not imported"), error);
     }
+}
+
+void SettingsVC::chooseLanguage() {
+    const QList<UiLanguage::Option> options = UiLanguage::options();
+    QStringList names;
+    int current = 0;
+    for (const UiLanguage::Option& option : options) {
+        if (option.code == UiLanguage::chosen()) {
+            current = int(names.size());
+        }
+        names << option.name;
+    }
+    bool ok = false;
+    const QString name = QInputDialog::getItem(this, tr("Language"), tr("Language of the window:"),
+                                               names, current, false, &ok);
+    const qsizetype index = names.indexOf(name);
+    if (!ok || index < 0) {
+        return;
+    }
+    UiLanguage::choose(options[index].code);
+    table_->item(LanguageRow)->setText(tr("Language: %1").arg(options[index].name));
+    QMessageBox::information(this, tr("Language"),
+                             tr("Cutivo uses the new language the next time it starts."));
 }
 
 void SettingsVC::revealInFileManager(const QString& path) {

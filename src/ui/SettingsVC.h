@@ -12,7 +12,7 @@ class ScreenNavigator;
 struct UiServices;
 
 // The settings list: the licences, the version, the store's folder in the file viewer, and
-// the phones allowed on the link.
+// the phones allowed on the link, the language of the window.
 class SettingsVC : public QWidget {
     Q_OBJECT
 public:
@@ -23,7 +23,8 @@ public:
         DatabaseLocationRow = 2,
         AllowedPhonesRow = 3,
         ExportKeyRow = 4,
-        ImportKeyRow = 5
+        ImportKeyRow = 5,
+        LanguageRow = 6
     };
 
     SettingsVC(ScreenNavigator& navigator, UiServices& services, QString storeFolder,
@@ -40,6 +41,7 @@ private:
     void addRow(const QString& icon, const QString& text);
     void exportKey();
     void importKey();
+    void chooseLanguage();
     QString chooseKeyFile(bool saving);
 
     ScreenNavigator& navigator_;

@@ -71,7 +71,8 @@ TEST_F(MainScreenTest, SettingsAndLicencesOpenFromTheMenu) {
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(stack()->isAnimating()) << "settings are pushed without animation";
     QListWidget* table = settings->table();
-    ASSERT_EQ(table->count(), 6);
+    ASSERT_EQ(table->count(), 7);
+    EXPECT_EQ(table->item(SettingsVC::LanguageRow)->text(), "Language: System language");
     EXPECT_EQ(table->item(3)->text(), "Allowed Phones");
     EXPECT_EQ(table->item(0)->text(), "Licenses");
     EXPECT_EQ(table->item(1)->text(), QStringLiteral("Version %1").arg(CUTIVO_VERSION));

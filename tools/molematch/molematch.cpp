@@ -4,14 +4,17 @@
 #include <chrono>
 #include <cstdio>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <optional>
 
 #include "bridge/ImageBridge.h"
+#include "cli/CommandLine.h"
 #include "engine/MatchPairs.h"
 #include "log/Log.h"
 #include "picture/UtilMac.h"
@@ -28,25 +31,29 @@ struct Arguments {
     bool scaleForMatching = false;
 };
 
-bool parseArguments(const QStringList& args, Arguments& parsed) {
-    QStringList paths;
-    for (const QString& arg : args.mid(1)) {
-        if (arg == "--json") {
-            parsed.json = true;
-        } else if (arg == "--scale-for-matching") {
-            parsed.scaleForMatching = true;
-        } else if (arg.startsWith("--")) {
-            return false;
-        } else {
-            paths << arg;
-        }
+// Reads REF MOV [--json] [--scale-for-matching]; returns the exit code when the program stops.
+std::optional<int> parseArguments(const QStringList& args, Arguments& parsed) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Finds the moles of two photographs of the same body part and matches "
+                       "them; prints the pairs, or a JSON document with --json."));
+    parser.addPositionalArgument(QStringLiteral("REF"), QStringLiteral("Reference photograph."));
+    parser.addPositionalArgument(QStringLiteral("MOV"), QStringLiteral("Moving photograph."));
+    parser.addOptions({{QStringLiteral("json"), QStringLiteral("Print a JSON document.")},
+                       {QStringLiteral("scale-for-matching"),
+                        QStringLiteral("Scale the photographs as the application does.")}});
+    if (const std::optional<int> exit = cutivo::CommandLine::parse(parser, args)) {
+        return exit;
     }
+    const QStringList paths = parser.positionalArguments();
     if (paths.size() != 2) {
-        return false;
+        return cutivo::CommandLine::usageError(QStringLiteral("give two photographs, REF and MOV"));
     }
+    parsed.json = parser.isSet(QStringLiteral("json"));
+    parsed.scaleForMatching = parser.isSet(QStringLiteral("scale-for-matching"));
     parsed.reference = paths[0];
     parsed.moving = paths[1];
-    return true;
+    return std::nullopt;
 }
 
 QImage readPicture(const QString& path, bool scaleForMatching) {
@@ -114,10 +121,10 @@ void printText(const cutivo::MoleDetectionMacWrapper::TupleArrays& result, doubl
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("molematch"));
     Arguments arguments;
-    if (!parseArguments(application.arguments(), arguments)) {
-        std::fprintf(stderr, "usage: molematch REF MOV [--json] [--scale-for-matching]\n");
-        return 2;
+    if (const std::optional<int> exit = parseArguments(application.arguments(), arguments)) {
+        return *exit;
     }
     const QImage reference = readPicture(arguments.reference, arguments.scaleForMatching);
     const QImage moving = readPicture(arguments.moving, arguments.scaleForMatching);

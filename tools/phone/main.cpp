@@ -11,8 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <optional>
 
 #include "PhoneClient.h"
+#include "cli/CommandLine.h"
 #include "link/LinkServiceFinder.h"
 #include "link/PairingCode.h"
 
@@ -54,7 +56,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nevalo-phone"));
     QCommandLineParser parser;
-    parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays the companion phone on the link: finds the desktop by its pairing "
+        "code (or takes --host and --port), runs a script of steps, prints answers."));
     parser.addOptions({
         {QStringLiteral("code"), QStringLiteral("Pairing code to look for."),
          QStringLiteral("code")},
@@ -75,7 +79,9 @@ int main(int argc, char** argv) {
          QStringLiteral("ms"), QStringLiteral("5000")},
         {QStringLiteral("find-only"), QStringLiteral("Print the desktop found and stop.")},
     });
-    parser.process(app);
+    if (const std::optional<int> exit = cutivo::CommandLine::parse(parser, app.arguments())) {
+        return *exit;
+    }
 
     QString host = parser.value(QStringLiteral("host"));
     auto port = quint16(parser.value(QStringLiteral("port")).toUInt());

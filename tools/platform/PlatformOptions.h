@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +21,11 @@ struct PlatformOptions {
     QString tlsCert;
     QString tlsKey;
 
-    // Reads the arguments (without the program name); on failure *error says why.
-    static std::optional<PlatformOptions> parse(const QStringList& arguments, QString* error);
-    static QString usage();
+    // Declares the options on the parser.
+    static void declare(QCommandLineParser& parser);
+    // Reads a parsed command line; on failure *error says why.
+    static std::optional<PlatformOptions> fromParser(const QCommandLineParser& parser,
+                                                     QString* error);
 };
 
 } // namespace cutivo::platform

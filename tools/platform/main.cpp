@@ -18,6 +18,7 @@
 #include "PlatformServer.h"
 #include "PlatformStore.h"
 #include "SessionRegistry.h"
+#include "cli/CommandLine.h"
 #include "log/Log.h"
 
 namespace {
@@ -51,13 +52,17 @@ std::thread startStopWatcher(PlatformServer& server) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cutivo-platform"));
+    QCommandLineParser parser;
+    PlatformOptions::declare(parser);
+    if (const std::optional<int> exit =
+            cutivo::CommandLine::parse(parser, application.arguments())) {
+        return *exit;
+    }
     QString error;
-    const std::optional<PlatformOptions> options =
-        PlatformOptions::parse(application.arguments().mid(1), &error);
+    const std::optional<PlatformOptions> options = PlatformOptions::fromParser(parser, &error);
     if (!options) {
-        std::fprintf(stderr, "cutivo-platform: %s\n%s", qPrintable(error),
-                     qPrintable(PlatformOptions::usage()));
-        return 2;
+        return cutivo::CommandLine::usageError(error);
     }
     const sigset_t stopSet = stopSignals();
     pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);

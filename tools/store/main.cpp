@@ -1,45 +1,31 @@
 // cutivo-store: support commands on a local store folder and on encrypted files.
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
 
 #include "StoreCommands.h"
-#include "security/SecretStore.h"
+#include "cli/CommandLine.h"
 #include "security/AtRestKey.h"
+#include "security/SecretStore.h"
 
 namespace {
 
-void usage(QTextStream& err) {
-    err << "usage:\n"
-           "  cutivo-store info DIR\n"
-           "  cutivo-store check DIR [--password P | --password-stdin]\n"
-           "  cutivo-store encrypt (--password P | --password-stdin) IN OUT\n"
-           "  cutivo-store decrypt (--password P | --password-stdin) IN OUT\n"
-           "  cutivo-store sample VERSION DIR (--password P | --password-stdin)\n"
-           "check uses the machine's at-rest key unless a password is given.\n";
-}
-
-// Takes "--password P" or "--password-stdin" out of the arguments.
-std::optional<QString> takePassword(QStringList& args) {
-    const int inline_ = args.indexOf(QStringLiteral("--password"));
-    if (inline_ >= 0 && inline_ + 1 < args.size()) {
-        const QString password = args.at(inline_ + 1);
-        args.remove(inline_, 2);
-        return password;
-    }
-    const int fromStdin = args.indexOf(QStringLiteral("--password-stdin"));
-    if (fromStdin >= 0) {
-        args.removeAt(fromStdin);
-        QTextStream in(stdin);
-        return in.readLine();
-    }
-    return std::nullopt;
-}
+constexpr const char* kUsage =
+    "Support commands on a local store folder and on encrypted files:\n"
+    "  cutivo-store info DIR\n"
+    "  cutivo-store check DIR [--password P | --password-stdin]\n"
+    "  cutivo-store encrypt (--password P | --password-stdin) IN OUT\n"
+    "  cutivo-store decrypt (--password P | --password-stdin) IN OUT\n"
+    "  cutivo-store sample VERSION DIR (--password P | --password-stdin)\n"
+    "check uses the machine's at-rest key unless a password is given.";
 
 // The machine's key, read without ever creating one.
 std::optional<QString> machineKey() {
-    const auto lookup = cutivo::SecretStore::lookup(QString::fromLatin1(cutivo::AtRestKey::kService),
-                                                    QString::fromLatin1(cutivo::AtRestKey::kAccount));
+    const auto lookup =
+        cutivo::SecretStore::lookup(QString::fromLatin1(cutivo::AtRestKey::kService),
+                                    QString::fromLatin1(cutivo::AtRestKey::kAccount));
     if (lookup.status != cutivo::SecretStore::Status::Found || lookup.secret.isEmpty()) {
         return std::nullopt;
     }
@@ -50,10 +36,29 @@ std::optional<QString> machineKey() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cutivo-store"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
-    const auto password = takePassword(args);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kUsage));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("info, check, encrypt, decrypt or sample."));
+    const QCommandLineOption passwordOption(
+        QStringLiteral("password"), QStringLiteral("Password of the files."), QStringLiteral("P"));
+    const QCommandLineOption passwordStdin(
+        QStringLiteral("password-stdin"), QStringLiteral("Read the password from standard input."));
+    parser.addOptions({passwordOption, passwordStdin});
+    if (const std::optional<int> exit = cutivo::CommandLine::parse(parser, app.arguments())) {
+        return *exit;
+    }
+    std::optional<QString> password;
+    if (parser.isSet(passwordOption)) {
+        password = parser.value(passwordOption);
+    } else if (parser.isSet(passwordStdin)) {
+        QTextStream in(stdin);
+        password = in.readLine();
+    }
+    const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     cutivo::StoreCommands commands(out, err);
     if (command == QLatin1String("info") && args.size() == 2) {
@@ -69,12 +74,14 @@ int main(int argc, char** argv) {
     }
     if ((command == QLatin1String("encrypt") || command == QLatin1String("decrypt")) &&
         args.size() == 3 && password) {
-        return command == QLatin1String("encrypt") ? commands.encrypt(*password, args.at(1), args.at(2))
-                                                   : commands.decrypt(*password, args.at(1), args.at(2));
+        return command == QLatin1String("encrypt")
+                   ? commands.encrypt(*password, args.at(1), args.at(2))
+                   : commands.decrypt(*password, args.at(1), args.at(2));
     }
     if (command == QLatin1String("sample") && args.size() == 3 && password) {
         return commands.sample(args.at(1), args.at(2), *password);
     }
-    usage(err);
-    return 2;
+    return cutivo::CommandLine::usageError(command.isEmpty()
+                                               ? QStringLiteral("give a command")
+                                               : QStringLiteral("wrong use of '%1'").arg(command));
 }

@@ -29,7 +29,8 @@ convert -size 588x380 xc:none \
   -gravity south -font "$font" -pointsize 92 -fill "$darkblue" -annotate +0+4 'cutivo' \
   "$out/logo.png"
 # Application icon: the mark on a white rounded tile.
-for s in 256 64 32; do
+# The sizes the hicolor icon theme ships; the window uses 32, 64 and 256.
+for s in 512 256 128 64 48 32 24 16; do
   convert -size 512x512 xc:none -fill white -stroke '#E1E1E1' -strokewidth 6 \
     -draw "roundrectangle 16,16 496,496 96,96" \
     \( /tmp/cutivo-mark.png -resize 400x400 \) -gravity center -composite \

@@ -56,7 +56,8 @@ const BodySiteLexicon& BodySiteNames::lexiconForLanguage(const QString& language
 }
 
 const BodySiteLexicon& BodySiteNames::systemLexicon() {
-    return lexiconForLanguage(QLocale::system().uiLanguages().value(0));
+    // The default locale: the system's, or the language chosen for the window.
+    return lexiconForLanguage(QLocale().uiLanguages().value(0));
 }
 
 QString BodySiteNames::localizedDescription(const BodySite& site, const BodySiteLexicon& lexicon) {
