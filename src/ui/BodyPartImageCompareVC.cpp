@@ -39,13 +39,16 @@ namespace {
 
 constexpr int kContentHeight = 1600;
 constexpr int kViewerContainerHeight = 500;
-constexpr int kViewerWidth = 440;
+constexpr int kViewerWidth = 420;
 constexpr int kCircleHalf = 15;
 constexpr int kCarouselHeight = 150;
-constexpr int kSidePanelWidth = 440;
-// Crops written to the cache per turn of the event loop, so the window keeps answering.
-constexpr int kCropsPerWrite = 16;
+constexpr int kSidePanelWidth = 400;
+// Crops written to the cache per turn of the event loop: each stored picture is encrypted
+// with its own derived keys, some milliseconds of work, so the window keeps answering.
+constexpr int kCropsPerWrite = 1;
 constexpr QPoint kFloatingOffset(20, -250);
+// Row widgets made per turn of the event loop.
+constexpr int kCellsPerTurn = 10;
 
 QPixmap rowPixmap(const QImage& crop, int side, qreal ratio) {
     if (crop.isNull()) {
@@ -83,11 +86,11 @@ BodyPartImageCompareVC::BodyPartImageCompareVC(Patient* patient, const BodySite&
     content_->setObjectName(QStringLiteral("compareContent"));
     content_->setMinimumHeight(kContentHeight);
     auto* columns = new QHBoxLayout;
-    columns->setSpacing(30);
+    columns->setSpacing(24);
     columns->addWidget(buildViewers(), 0, Qt::AlignTop);
     columns->addWidget(buildSidePanel(), 1);
     auto* contentLayout = new QVBoxLayout(content_);
-    contentLayout->setContentsMargins(30, 10, 30, 30);
+    contentLayout->setContentsMargins(24, 10, 24, 24);
     contentLayout->setSpacing(14);
     contentLayout->addWidget(carousel_);
     contentLayout->addWidget(emptyCarousel_ = new QLabel(content_));
@@ -100,6 +103,7 @@ BodyPartImageCompareVC::BodyPartImageCompareVC(Patient* patient, const BodySite&
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("compareScrollArea"));
     scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidget(content_);
     auto* layout = new QVBoxLayout(this);
@@ -171,7 +175,7 @@ QWidget* BodyPartImageCompareVC::buildViewers() {
     container->setMinimumHeight(kViewerContainerHeight);
     auto* layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(30);
+    layout->setSpacing(24);
     for (BodyPartImageViewerVC* viewer : {leftViewer_, rightViewer_}) {
         viewer->setParent(container);
         viewer->setFixedWidth(kViewerWidth);
@@ -250,6 +254,7 @@ QWidget* BodyPartImageCompareVC::buildControls() {
     TextStyles::styleFilledButton(showMolesButton_, tr("Show Lesions"),
                                   NamedColors::turquoiseColor(), Qt::white,
                                   TextStyles::regularFont(13));
+    showMolesButton_->setMinimumWidth(showMolesButton_->sizeHint().width());
     connect(showMolesButton_, &QPushButton::clicked, this, &BodyPartImageCompareVC::toggleLesions);
     filter_ = new QComboBox(controls_);
     filter_->setObjectName(QStringLiteral("changeFilter"));
@@ -381,6 +386,8 @@ void BodyPartImageCompareVC::beginMoleMatch() {
 
 void BodyPartImageCompareVC::finishMoleMatch(quint64 runId, MoleMatchResult result,
                                              double workerSeconds) {
+    QElapsedTimer applying;
+    applying.start();
     const double engineSeconds = result.engineSeconds;
     LOG_INFO("Time it Took until main: {}", double(runClock_.nsecsElapsed()) / 1e9);
     leftRowCrops_.clear();
@@ -390,13 +397,16 @@ void BodyPartImageCompareVC::finishMoleMatch(quint64 runId, MoleMatchResult resu
     }
     lastRunSeconds_ = double(runClock_.nsecsElapsed()) / 1e9;
     lastEngineSeconds_ = engineSeconds;
+    lastApplySeconds_ = double(applying.nsecsElapsed()) / 1e9;
     LOG_INFO("Time it Took: {} (worker {}, engine {})", lastRunSeconds_, workerSeconds,
              engineSeconds);
     updateStatus();
     pendingCropWrites_ = 2;
-    cacheCrops(runId, 0, 0);
-    cacheCrops(runId, 1, 0);
     emit moleMatchFinished();
+    QTimer::singleShot(0, this, [this, runId] {
+        cacheCrops(runId, 0, 0);
+        cacheCrops(runId, 1, 0);
+    });
 }
 
 // The crops go to the store a few at a time, each turn saved, so the window keeps answering.
@@ -574,30 +584,47 @@ void BodyPartImageCompareVC::reloadTable() {
     if (table_ == nullptr) {
         return;
     }
+    table_->setRowCount(controller_.numberOfRows());
+    fillRows();
+    updateSliderLabel();
+}
+
+// Rows are filled at once; the widgets of new rows are made a few per turn of the event loop,
+// so a long table does not hold up the window.
+void BodyPartImageCompareVC::fillRows() {
     const qreal ratio = devicePixelRatioF();
     const int side = 72;
-    if (leftRowCrops_.isEmpty() || leftRowCrops_.size() != controller_.leftCrops().size()) {
-        leftRowCrops_.clear();
-        rightRowCrops_.clear();
-        for (int i = 0; i < controller_.leftCrops().size(); ++i) {
-            leftRowCrops_.append(rowPixmap(controller_.leftCrops().at(i), side, ratio));
-            rightRowCrops_.append(rowPixmap(controller_.rightCrops().value(i), side, ratio));
-        }
-    }
-    const int rows = controller_.numberOfRows();
-    table_->setRowCount(rows);
+    const int rows = std::min(controller_.numberOfRows(), table_->rowCount());
+    int made = 0;
     for (int row = 0; row < rows; ++row) {
         const int index = controller_.pairIndexForRow(row);
         auto* cell = qobject_cast<MoleMatchCell*>(table_->cellWidget(row, 0));
         if (cell == nullptr) {
+            if (made == kCellsPerTurn) {
+                if (!fillScheduled_) {
+                    fillScheduled_ = true;
+                    QTimer::singleShot(0, this, [this] {
+                        fillScheduled_ = false;
+                        fillRows();
+                    });
+                }
+                return;
+            }
             cell = new MoleMatchCell;
             table_->setCellWidget(row, 0, cell);
+            ++made;
+        }
+        // Row pictures are scaled once, when their row first shows.
+        if (!leftRowCrops_.contains(index)) {
+            leftRowCrops_.insert(index,
+                                 rowPixmap(controller_.leftCrops().value(index), side, ratio));
+            rightRowCrops_.insert(index,
+                                  rowPixmap(controller_.rightCrops().value(index), side, ratio));
         }
         cell->setPair(index + 1, leftRowCrops_.value(index), rightRowCrops_.value(index),
                       controller_.changeText(index), kindColour(controller_.pairs()[index].kind));
         cell->setHighlighted(controller_.isRowHighlighted(row));
     }
-    updateSliderLabel();
 }
 
 void BodyPartImageCompareVC::scrollToRow(int row) {

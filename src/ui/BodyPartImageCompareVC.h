@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -87,6 +88,8 @@ public:
     // part of it, measured on the worker).
     double lastRunSeconds() const { return lastRunSeconds_; }
     double lastEngineSeconds() const { return lastEngineSeconds_; }
+    // The main thread's share: applying the result (circles, slider, rows).
+    double lastApplySeconds() const { return lastApplySeconds_; }
     // The crops of the last match have all been written to the cache.
     bool cropsCached() const { return pendingCropWrites_ == 0; }
 
@@ -107,6 +110,7 @@ private:
     BodyPartImageViewerVC* viewer(CompareSide side) const;
     QRect circleFrame(BodyPartImageViewerVC* viewer, QPointF fraction) const;
     void updateSliderLabel();
+    void fillRows();
     void updateStatus();
 
     void setMatchRunning(bool running) override;
@@ -145,15 +149,17 @@ private:
     QLabel* emptyCarousel_ = nullptr;
     QTableWidget* table_ = nullptr;
     MoleMatchFloatingView* floating_ = nullptr;
-    QList<QPixmap> leftRowCrops_;
-    QList<QPixmap> rightRowCrops_;
+    QHash<int, QPixmap> leftRowCrops_;
+    QHash<int, QPixmap> rightRowCrops_;
     QList<LandmarkItem*> leftCroppedImages_;
     QList<LandmarkItem*> rightCroppedImages_;
     QElapsedTimer runClock_;
     quint64 runId_ = 0;
     int pendingCropWrites_ = 0;
+    bool fillScheduled_ = false;
     double lastRunSeconds_ = 0.0;
     double lastEngineSeconds_ = 0.0;
+    double lastApplySeconds_ = 0.0;
 };
 
 } // namespace cutivo

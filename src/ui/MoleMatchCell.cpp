@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 #include "core/NamedColors.h"
 #include "ui/TextStyles.h"
@@ -16,7 +17,10 @@ QLabel* cropLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(kCropSide, kCropSide);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("background: #202020;"));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(32, 32, 32));
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
     return label;
 }
 
@@ -25,7 +29,6 @@ QLabel* cropLabel(QWidget* parent) {
 MoleMatchCell::MoleMatchCell(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("moleMatchCell"));
-    setAttribute(Qt::WA_StyledBackground);
     // Clicks belong to the table, which selects the row.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(kRowHeight);
@@ -52,19 +55,36 @@ MoleMatchCell::MoleMatchCell(QWidget* parent)
 void MoleMatchCell::setPair(int number, const QPixmap& left, const QPixmap& right,
                             const QString& text, const QColor& kindColour) {
     number_->setText(QString::number(number));
-    number_->setStyleSheet(QStringLiteral("color: %1;").arg(kindColour.name()));
+    kindColour_ = kindColour;
     left_->setPixmap(left);
     right_->setPixmap(right);
     text_->setText(text);
+    applyColours();
 }
 
 void MoleMatchCell::setHighlighted(bool highlighted) {
+    if (highlighted_ == highlighted && kindColour_.isValid()) {
+        return;
+    }
     highlighted_ = highlighted;
-    setStyleSheet(
-        QStringLiteral("#moleMatchCell { background: %1; }")
-            .arg(highlighted ? NamedColors::turquoiseColor().name() : QStringLiteral("white")));
-    text_->setStyleSheet(highlighted ? QStringLiteral("color: white;")
-                                     : QStringLiteral("color: #404040;"));
+    applyColours();
+    update();
+}
+
+// Palettes rather than style sheets: a table of many rows is built while the doctor waits.
+void MoleMatchCell::applyColours() {
+    QPalette numberPalette = number_->palette();
+    numberPalette.setColor(QPalette::WindowText, highlighted_ ? QColor(Qt::white) : kindColour_);
+    number_->setPalette(numberPalette);
+    QPalette textPalette = text_->palette();
+    textPalette.setColor(QPalette::WindowText,
+                         highlighted_ ? QColor(Qt::white) : QColor(0x40, 0x40, 0x40));
+    text_->setPalette(textPalette);
+}
+
+void MoleMatchCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), highlighted_ ? NamedColors::turquoiseColor() : QColor(Qt::white));
 }
 
 QString MoleMatchCell::text() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
@@ -21,12 +22,18 @@ public:
     bool isHighlighted() const { return highlighted_; }
     QString text() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void applyColours();
+
     QLabel* number_ = nullptr;
     QLabel* left_ = nullptr;
     QLabel* right_ = nullptr;
     QLabel* text_ = nullptr;
     bool highlighted_ = false;
+    QColor kindColour_;
 };
 
 } // namespace cutivo
