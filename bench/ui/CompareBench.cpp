@@ -5,8 +5,8 @@
 // (800 x 1200, 30 moles, seed 17, as the reference platform generates it) and an 800 x 1200
 // back with 150 moles. Run under a display (for instance inside scripts/with-test-services.sh).
 #include <QApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
