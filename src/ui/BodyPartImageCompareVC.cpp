@@ -48,7 +48,7 @@ constexpr int kSidePanelWidth = 400;
 constexpr int kCropsPerWrite = 1;
 constexpr QPoint kFloatingOffset(20, -250);
 // Row widgets made per turn of the event loop.
-constexpr int kCellsPerTurn = 10;
+constexpr int kCellsPerTurn = 6;
 
 QPixmap rowPixmap(const QImage& crop, int side, qreal ratio) {
     if (crop.isNull()) {
@@ -585,8 +585,19 @@ void BodyPartImageCompareVC::reloadTable() {
         return;
     }
     table_->setRowCount(controller_.numberOfRows());
-    fillRows();
     updateSliderLabel();
+    // Filled on the next turn: a finished match first puts its circles on screen.
+    scheduleFill();
+}
+
+void BodyPartImageCompareVC::scheduleFill() {
+    if (!fillScheduled_) {
+        fillScheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            fillScheduled_ = false;
+            fillRows();
+        });
+    }
 }
 
 // Rows are filled at once; the widgets of new rows are made a few per turn of the event loop,
@@ -601,13 +612,7 @@ void BodyPartImageCompareVC::fillRows() {
         auto* cell = qobject_cast<MoleMatchCell*>(table_->cellWidget(row, 0));
         if (cell == nullptr) {
             if (made == kCellsPerTurn) {
-                if (!fillScheduled_) {
-                    fillScheduled_ = true;
-                    QTimer::singleShot(0, this, [this] {
-                        fillScheduled_ = false;
-                        fillRows();
-                    });
-                }
+                scheduleFill();
                 return;
             }
             cell = new MoleMatchCell;

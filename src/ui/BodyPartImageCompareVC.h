@@ -111,6 +111,7 @@ private:
     QRect circleFrame(BodyPartImageViewerVC* viewer, QPointF fraction) const;
     void updateSliderLabel();
     void fillRows();
+    void scheduleFill();
     void updateStatus();
 
     void setMatchRunning(bool running) override;

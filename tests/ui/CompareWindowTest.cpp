@@ -277,6 +277,9 @@ TEST_F(CompareWindowTest, DroppedDemoPhotographsAreMatchedWithMarksOnTheTrueMole
     // All pairs shown, then a mark clicked on the right photograph selects its left partner.
     screen->molesSlider()->setValue(screen->molesSlider()->maximum());
     EXPECT_EQ(screen->tableView()->rowCount(), int(pairs.size()));
+    EXPECT_TRUE(testing::waitFor([&] {
+        return screen->tableView()->cellWidget(int(pairs.size()) - 1, 0) != nullptr;
+    })) << "every row gets its crops";
     const int chosen = 1;
     CircleView* clicked = right->circleViewAtIndex(chosen);
     ASSERT_TRUE(clicked->isVisible());
@@ -287,7 +290,7 @@ TEST_F(CompareWindowTest, DroppedDemoPhotographsAreMatchedWithMarksOnTheTrueMole
     EXPECT_EQ(screen->controller().masterSelectedRow(), chosen);
     auto* cell = qobject_cast<MoleMatchCell*>(screen->tableView()->cellWidget(chosen, 0));
     ASSERT_NE(cell, nullptr);
-    EXPECT_TRUE(cell->isHighlighted());
+    EXPECT_TRUE(testing::waitFor([&] { return cell->isHighlighted(); }, 2000));
     EXPECT_TRUE(screen->floatingView()->isVisible());
     testing::saveScreenshot(screen, shot("compare-after-match"));
     QTest::mouseClick(screen->floatingView()->closeButton(), Qt::LeftButton);
