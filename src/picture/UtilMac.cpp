@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "log/Log.h"
+#include "picture/MatchPictureUtil.h"
 
 namespace cutivo {
 
@@ -16,41 +17,15 @@ QImage UtilMac::imageResize(const QImage& picture, QSize size) {
 }
 
 QSize UtilMac::sizeForFBI(QSize size) {
-    const int width = size.width();
-    const int height = size.height();
-    int targetWidth = width;
-    if (height >= width && width > 600) {
-        targetWidth = 600;
-    } else if (width > height && width > 800) {
-        targetWidth = 800;
-    }
-    if (targetWidth == width) {
-        return size;
-    }
-    const int targetHeight =
-        static_cast<int>(std::lround(static_cast<double>(height) * targetWidth / width));
-    return {targetWidth, std::max(1, targetHeight)};
+    return MatchPictureUtil::sizeForFBI(size);
 }
 
 QImage UtilMac::imageConvertForFBI(const QImage& picture) {
-    if (picture.isNull()) {
-        return picture;
-    }
-    const QSize target = sizeForFBI(picture.size());
-    return target == picture.size() ? picture : imageResize(picture, target);
+    return picture.isNull() ? picture : MatchPictureUtil::imageConvertForFBI(picture);
 }
 
 QImage UtilMac::cropImageFromSource(const QImage& picture, double x, double y) {
-    if (picture.isNull()) {
-        return {};
-    }
-    const double side = 0.16 * picture.width();
-    const double left = x * picture.width() - side / 2.0;
-    const double top = y * picture.height() - side / 2.0;
-    const int s = static_cast<int>(std::lround(side));
-    // copy() fills the parts outside the picture, so crops near an edge keep their size.
-    return picture.copy(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)), s,
-                        s);
+    return MatchPictureUtil::cropImageFromSource(picture, x, y);
 }
 
 QImage UtilMac::thumbnailOf(const QImage& picture) {

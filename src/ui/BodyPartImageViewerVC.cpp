@@ -110,6 +110,17 @@ void BodyPartImageViewerVC::showCirclesAboveCount(double count) {
     applyCircleVisibility();
 }
 
+void BodyPartImageViewerVC::showCirclesAtIndices(const QList<int>& indices) {
+    controller_.circles().showCirclesAtIndices(indices);
+    applyCircleVisibility();
+}
+
+void BodyPartImageViewerVC::removeAllCircleViews() {
+    controller_.circles().clear();
+    qDeleteAll(circleViews_);
+    circleViews_.clear();
+}
+
 void BodyPartImageViewerVC::toggleCircleViews() {
     controller_.circles().toggleCircleViews();
     applyCircleVisibility();

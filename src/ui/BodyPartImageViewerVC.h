@@ -35,6 +35,9 @@ public:
     // A hidden mark over the picture, in the picture view's coordinates.
     CircleView* addCircleViewAtRect(const QRect& frame, double score, CircleViewDelegate* delegate);
     void showCirclesAboveCount(double count);
+    void showCirclesAtIndices(const QList<int>& indices);
+    // Removes every mark.
+    void removeAllCircleViews();
     void toggleCircleViews();
     void setCircleViewsHidden(bool hidden);
     // The mark's position in `circleViews`, -1 when it is not this viewer's.

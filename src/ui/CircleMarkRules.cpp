@@ -23,6 +23,17 @@ void CircleMarkRules::showCirclesAboveCount(double count) {
     }
 }
 
+void CircleMarkRules::showCirclesAtIndices(const QList<int>& indices) {
+    displayed_.clear();
+    visible_.fill(false);
+    for (int index : indices) {
+        if (index >= 0 && index < visible_.size() && !visible_[index]) {
+            visible_[index] = true;
+            displayed_.append(index);
+        }
+    }
+}
+
 void CircleMarkRules::toggleCircleViews() {
     hideCircles_ = !hideCircles_;
     if (hideCircles_) {

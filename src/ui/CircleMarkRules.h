@@ -14,6 +14,8 @@ public:
     void clear();
 
     void showCirclesAboveCount(double count);
+    // Shows exactly the marks at these positions (in the order given).
+    void showCirclesAtIndices(const QList<int>& indices);
     void toggleCircleViews();
     // Hides or shows every mark.
     void setCircleViewsHidden(bool hidden);

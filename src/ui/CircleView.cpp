@@ -15,6 +15,13 @@ CircleView::CircleView(const QRect& frame, double score, CircleViewDelegate* del
     setGeometry(frame);
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
+    colour_ = strokeColor(false);
+}
+
+void CircleView::setMarkStyle(const QColor& colour, bool dashed) {
+    colour_ = colour;
+    dashed_ = dashed;
+    update();
 }
 
 void CircleView::setSelectedState(bool selected) {
@@ -29,7 +36,11 @@ QColor CircleView::strokeColor(bool selected) {
 void CircleView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(strokeColor(selected_), 2));
+    QPen pen(selected_ ? strokeColor(true) : colour_, 2);
+    if (dashed_) {
+        pen.setStyle(Qt::DashLine);
+    }
+    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
 }

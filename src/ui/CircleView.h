@@ -25,6 +25,11 @@ public:
     bool selectedState() const { return selected_; }
     void setSelectedState(bool selected);
     static QColor strokeColor(bool selected);
+    // Another colour for the unselected mark, and a dashed ring for a position that is only
+    // predicted (the mole is not on this photograph).
+    void setMarkStyle(const QColor& colour, bool dashed);
+    QColor markColor() const { return colour_; }
+    bool isDashed() const { return dashed_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +39,8 @@ private:
     double score_;
     CircleViewDelegate* delegate_;
     bool selected_ = false;
+    QColor colour_;
+    bool dashed_ = false;
 };
 
 } // namespace cutivo

@@ -16,6 +16,7 @@
 #include "model/entities/Patient.h"
 #include "ui/AddPatientVC.h"
 #include "ui/AppVersion.h"
+#include "ui/BodyPartImageCompareVC.h"
 #include "ui/ConnectiPhoneVC.h"
 #include "ui/LinkStatusBadge.h"
 #include "ui/MissingPatientBar.h"
@@ -215,9 +216,8 @@ void MainVC::openBodyPartSelection(Patient* patient) {
 }
 
 void MainVC::openBodyPartCompare(Patient* patient, const BodySite& site) {
-    Q_UNUSED(site);
     app_.setCurrentPatient(patient);
-    pushViewControllerInMain(new PatientPlaceholderVC(tr("Body-part comparison"), patient), true);
+    pushViewControllerInMain(new BodyPartImageCompareVC(patient, site, this), true);
 }
 
 void MainVC::goToPatientList() {
