@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <algorithm>
 
 namespace cutivo {
@@ -60,6 +61,12 @@ int BodyOutlineView::heightForWidth(int width) const {
     return static_cast<int>(std::lround(double(width) * image_.height() / image_.width()));
 }
 
+void BodyOutlineView::setVeiled(bool veiled, qint64 clearTag) {
+    veiled_ = veiled;
+    clearTag_ = clearTag;
+    update();
+}
+
 double BodyOutlineView::scale() const {
     return image_.isNull() || image_.width() == 0 ? 1.0 : double(width()) / image_.width();
 }
@@ -96,6 +103,17 @@ void BodyOutlineView::paintEvent(QPaintEvent*) {
         scaled_.setDevicePixelRatio(ratio);
     }
     painter.drawPixmap(0, 0, scaled_);
+    if (veiled_) {
+        QRegion veil;
+        for (const QPushButton* button : buttons_) {
+            veil += button->geometry();
+        }
+        if (const QPushButton* clear = buttonForTag(clearTag_)) {
+            veil -= clear->geometry();
+        }
+        painter.setClipRegion(veil);
+        painter.fillRect(rect(), QColor(255, 255, 255, 128));
+    }
 }
 
 } // namespace cutivo

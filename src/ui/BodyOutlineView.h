@@ -28,6 +28,11 @@ public:
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
 
+    // Veils the body parts in white (one layer where buttons overlap), all but the one of
+    // `clearTag`, while the doctor picks where new photographs go.
+    void setVeiled(bool veiled, qint64 clearTag = -1);
+    bool isVeiled() const { return veiled_; }
+
     QList<QPushButton*> buttons() const { return buttons_; }
     QPushButton* buttonForTag(qint64 tag) const;
     static qint64 tagOf(const QPushButton* button);
@@ -49,6 +54,8 @@ private:
     QPixmap scaled_;
     QList<BodyPartButton> rects_;
     QList<QPushButton*> buttons_;
+    bool veiled_ = false;
+    qint64 clearTag_ = -1;
 };
 
 } // namespace cutivo

@@ -35,6 +35,9 @@ using Controller = BodyPartSelectionController;
 
 constexpr int kMargin = 24;
 constexpr int kOutlineSpacing = 12;
+constexpr int kCaptionHeight = 28;
+// Room under the content for the window's floating link badge.
+constexpr int kBottomRoom = 90;
 
 QString rgba(const QColor& color, int alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -44,19 +47,19 @@ QString rgba(const QColor& color, int alpha) {
         .arg(alpha);
 }
 
-// Body-part buttons: invisible until hovered; in add-image mode veiled in white, and the chosen
-// one framed in turquoise.
-QString bodyPartStyle(bool veiled, bool selected) {
+// Body-part buttons: invisible until hovered, and the one chosen for new photographs framed in
+// turquoise. The veil of add-image mode is drawn by the outline view.
+QString bodyPartStyle(bool selected) {
     const QColor turquoise = NamedColors::turquoiseColor();
     if (selected) {
         return QStringLiteral("QPushButton { background: transparent; border: 2px solid %1;"
                               " border-radius: 6px; }")
             .arg(turquoise.name());
     }
-    return QStringLiteral("QPushButton { background: %1; border: none; border-radius: 6px; }"
-                          "QPushButton:hover { background: %2; border: 1px solid %3; }")
-        .arg(veiled ? QStringLiteral("rgba(255, 255, 255, 128)") : QStringLiteral("transparent"),
-             rgba(turquoise, 45), rgba(turquoise, 160));
+    return QStringLiteral("QPushButton { background: transparent; border: none;"
+                          " border-radius: 6px; }"
+                          "QPushButton:hover { background: %1; border: 1px solid %2; }")
+        .arg(rgba(turquoise, 45), rgba(turquoise, 160));
 }
 
 QPushButton* outlinedButton(const QString& text, const QString& name, QWidget* parent) {
@@ -64,7 +67,6 @@ QPushButton* outlinedButton(const QString& text, const QString& name, QWidget* p
     button->setObjectName(name);
     button->setFont(TextStyles::mediumFont(14));
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(36);
     button->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1;"
                        " border-radius: 5px; padding: 4px 16px; }"
@@ -107,7 +109,7 @@ BodyPartSelectionVC::BodyPartSelectionVC(ScreenNavigator& navigator, ManagedObje
     content_->setAttribute(Qt::WA_StyledBackground);
     content_->setStyleSheet(QStringLiteral("#bodyPartContent { background: white; }"));
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(kMargin, 18, kMargin, kMargin);
+    column->setContentsMargins(kMargin, 18, kMargin, kBottomRoom);
     column->setSpacing(12);
     column->addWidget(buildTopBar());
 
@@ -186,7 +188,7 @@ QWidget* BodyPartSelectionVC::buildTopBar() {
     backButton_->setObjectName(QStringLiteral("backButton"));
     TextStyles::styleBackButton(backButton_);
     for (QPushButton* button : {addButton_, moleboxButton_, backButton_}) {
-        button->setMinimumHeight(36);
+        button->setFixedHeight(40);
         button->setMinimumWidth(110);
         button->setCursor(Qt::PointingHandCursor);
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -220,6 +222,13 @@ QWidget* BodyPartSelectionVC::buildOutlines() {
         connect(view, &BodyOutlineView::bodyPartClicked, this,
                 &BodyPartSelectionVC::bodyPartSelected);
         connect(view, &BodyOutlineView::laidOut, this, &BodyPartSelectionVC::layoutBadges);
+    }
+    for (const QString& text : {tr("Front"), tr("Back"), tr("Left"), tr("Right")}) {
+        auto* caption = new QLabel(text, outlines_);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setFont(TextStyles::regularFont(13));
+        caption->setStyleSheet(QStringLiteral("color: grey;"));
+        captions_.append(caption);
     }
     addAlphaColorToBodyParts(false);
     return outlines_;
@@ -297,12 +306,13 @@ void BodyPartSelectionVC::bodyPartSelected(qint64 tag) {
     case Controller::Selection::Kind::UploadSite:
         addAlphaColorToBodyParts(true);
         if (QPushButton* button = bodyPartButton(tag)) {
-            button->setStyleSheet(bodyPartStyle(false, true));
+            button->setStyleSheet(bodyPartStyle(true));
+            viewFor(tag)->setVeiled(true, tag);
         }
         panel_->show();
         QTimer::singleShot(0, this, [this] {
             if (panel_->isVisible()) {
-                scroll_->ensureWidgetVisible(panel_, 0, kMargin);
+                scroll_->ensureWidgetVisible(panel_, 0, kBottomRoom);
             }
         });
         break;
@@ -347,8 +357,9 @@ void BodyPartSelectionVC::toggleAddImageViews(bool on) {
 
 void BodyPartSelectionVC::addAlphaColorToBodyParts(bool on) {
     for (BodyOutlineView* view : outlineViews()) {
+        view->setVeiled(on);
         for (QPushButton* button : view->buttons()) {
-            button->setStyleSheet(bodyPartStyle(on, false));
+            button->setStyleSheet(bodyPartStyle(false));
         }
     }
 }
@@ -405,12 +416,21 @@ void BodyPartSelectionVC::fitOutlines() {
     const double scale = std::clamp(double(available) / pictureWidth, 0.1, 1.0);
     const int height = static_cast<int>(std::lround(pictureHeight * scale));
     int x = std::max(0, (available - static_cast<int>(std::lround(pictureWidth * scale))) / 2);
+    QList<int> centres;
     for (BodyOutlineView* view : views) {
         const int width = static_cast<int>(std::lround(view->imageSize().width() * scale));
         view->setGeometry(x, 0, width, height);
+        if (view == frontBack_) {
+            centres << x + width / 4 << x + 3 * width / 4;
+        } else {
+            centres << x + width / 2;
+        }
         x += width + kOutlineSpacing;
     }
-    outlines_->setFixedHeight(height);
+    for (int i = 0; i < captions_.size() && i < centres.size(); ++i) {
+        captions_.at(i)->setGeometry(centres.at(i) - 80, height + 2, 160, kCaptionHeight - 4);
+    }
+    outlines_->setFixedHeight(height + kCaptionHeight);
 }
 
 bool BodyPartSelectionVC::eventFilter(QObject* watched, QEvent* event) {

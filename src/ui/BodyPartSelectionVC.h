@@ -98,6 +98,8 @@ private:
     BodyOutlineView* left_ = nullptr;
     BodyOutlineView* right_ = nullptr;
     UploadBodyPartImageVC* panel_ = nullptr;
+    // "Front", "Back", "Left", "Right" under the outlines.
+    QList<QLabel*> captions_;
     QHash<qint64, QLabel*> badges_;
 };
 

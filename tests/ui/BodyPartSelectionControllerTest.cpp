@@ -22,8 +22,10 @@ const QDateTime kNow(QDate(2026, 5, 1), QTime(9, 30), QTimeZone::utc());
 
 // A site's stored codes: part, patient's side, facing.
 std::tuple<qint64, qint64, qint64> codes(const std::optional<BodySite>& site) {
-    return site ? std::tuple{site->bodySite(), site->bodySiteSide(), site->bodySiteFacing()}
-                : std::tuple<qint64, qint64, qint64>{-99, -99, -99};
+    if (!site) {
+        return {-99, -99, -99};
+    }
+    return {site->bodySite(), site->bodySiteSide(), site->bodySiteFacing()};
 }
 
 QImage picture(int width, int height) {

@@ -19,8 +19,11 @@
 #include "model/entities/Patient.h"
 #include "model/store/FetchRequest.h"
 #include "model/store/ManagedObjectContext.h"
+#include "sync/PulledRecords.h"
+#include "sync/ServerRequest.h"
 #include "ui/BodyOutlineView.h"
 #include "ui/BodyPartSelectionVC.h"
+#include "ui/DownloadVC.h"
 #include "ui/FBIUploadImageItem.h"
 #include "ui/MainVC.h"
 #include "ui/NavigationStack.h"
@@ -208,7 +211,10 @@ TEST_F(BodyPartSelectionWindowTest, AddImageModeChoosesASiteTakesFilesAndBackLea
     EXPECT_TRUE(vc->backButton()->isVisible());
     EXPECT_FALSE(vc->countBadge(100)->isVisible()) << "counts hide while choosing";
     EXPECT_FALSE(vc->uploadPanel()->isVisible()) << "no panel before a site is chosen";
-    EXPECT_TRUE(vc->bodyPartButton(104)->styleSheet().contains("rgba(255, 255, 255, 128)"));
+    for (BodyOutlineView* view :
+         {vc->frontBackFacingView(), vc->leftFacingView(), vc->rightFacingView()}) {
+        EXPECT_TRUE(view->isVeiled()) << "the body parts are veiled";
+    }
     saveScreenshot(vc.get(), shot("body-part-selection-standalone-add-mode"));
 
     clickAt(vc->bodyPartButton(404));
@@ -246,7 +252,8 @@ TEST_F(BodyPartSelectionWindowTest, AddImageModeChoosesASiteTakesFilesAndBackLea
     EXPECT_EQ(vc->uploadPanel()->height(), 450);
     EXPECT_TRUE(vc->profileHeader()->isVisible());
     EXPECT_TRUE(vc->countBadge(100)->isVisible());
-    EXPECT_TRUE(vc->bodyPartButton(404)->styleSheet().contains("background: transparent"));
+    EXPECT_FALSE(vc->bodyPartButton(404)->styleSheet().contains("2px solid"));
+    EXPECT_FALSE(vc->rightFacingView()->isVeiled());
     EXPECT_EQ(store.context().count(FetchRequest::all("BodyPartImage")), 2);
     EXPECT_EQ(syncs, 0);
 }
@@ -322,6 +329,23 @@ protected:
         return nullptr;
     }
 
+    // The screen's download is over once the photographs are counted; their thumbnails follow.
+    // Waited for, so that no answer arrives after the program is gone.
+    bool thumbnailsArrived(Patient* patient) {
+        ManagedObjectContext& context = *desktop->app().managedObjectContext();
+        return waitFor(
+            [&] {
+                for (BodyPartImage* photograph :
+                     CoreDataFetches::fetchBodyPartImages(context, patient)) {
+                    if (photograph->thumbnail().isNull()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            30000);
+    }
+
     QTemporaryDir files;
 };
 
@@ -352,6 +376,7 @@ TEST_F(BodyPartSelectionScreenTest, DemoPatientAddsAPhotographThatReachesThePlat
         EXPECT_EQ(entry.imageCount, expected) << entry.bodySiteTag;
     }
     EXPECT_EQ(screen->controller().entryForTag(202)->imageCount, 0);
+    EXPECT_TRUE(thumbnailsArrived(marcus));
     saveScreenshot(&window(), "body-part-selection-male");
 
     // A body part without photographs keeps the screen.
@@ -394,21 +419,33 @@ TEST_F(BodyPartSelectionScreenTest, DemoPatientAddsAPhotographThatReachesThePlat
         << "synced " << added->synced();
     const qint64 ssid = added->ssid();
 
-    // Forgotten here and fetched again, it comes back from the platform with its site.
-    context.deleteObject(added);
-    marcus->setValue("bodyPartImageLastSync", QVariant());
-    ASSERT_TRUE(context.save());
+    // The platform lists it among the patient's photographs, with its site.
+    bool asked = false;
+    bool listed = false;
+    ServerRequest::getBodyPartImagesForPatient(
+        marcus, QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()),
+        withPulledRecords([&](bool success, const QVariant&, const PulledRecords& pulled) {
+            asked = true;
+            for (qsizetype i = 0; success && i < pulled.size(); ++i) {
+                listed = listed || (pulled.records.at(i) == added &&
+                                    pulled.rawRecords.at(i).value("body_site").toInt() == 12 &&
+                                    pulled.rawRecords.at(i).value("facing").toInt() == 1);
+            }
+        }));
+    ASSERT_TRUE(waitFor([&] { return asked; }, 20000));
+    EXPECT_TRUE(listed) << "platform id " << ssid;
+
+    // Opened again with the pull mark cleared, the screen fetches and still counts it once.
     clickAt(screen->backButton());
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
+    marcus->setValue("bodyPartImageLastSync", QVariant());
+    ASSERT_TRUE(context.save());
     openFromList("Marcus");
     screen = selection();
     ASSERT_TRUE(waitFor([&] { return !screen->controller().isDownloading(); }, 30000));
+    EXPECT_TRUE(marcus->dateValue("bodyPartImageLastSync").isValid()) << "fetched again";
     EXPECT_EQ(screen->controller().entryForTag(202)->imageCount, 1);
-    bool cameBack = false;
-    for (BodyPartImage* photograph : CoreDataFetches::fetchBodyPartImages(context, marcus)) {
-        cameBack = cameBack || (photograph->ssid() == ssid && photograph->bodySite() == 12);
-    }
-    EXPECT_TRUE(cameBack);
+    EXPECT_TRUE(thumbnailsArrived(marcus));
 
     // With photographs, the site opens their comparison.
     clickAt(screen->bodyPartButton(202));
@@ -420,6 +457,7 @@ TEST_F(BodyPartSelectionScreenTest, DemoPatientAddsAPhotographThatReachesThePlat
     // A woman's outlines.
     openFromList("Olivia");
     ASSERT_TRUE(waitFor([&] { return !selection()->controller().isDownloading(); }, 30000));
+    EXPECT_TRUE(thumbnailsArrived(selection()->patient()));
     saveScreenshot(&window(), "body-part-selection-female");
 }
 
