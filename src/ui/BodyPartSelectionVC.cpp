@@ -132,6 +132,14 @@ BodyPartSelectionVC::BodyPartSelectionVC(ScreenNavigator& navigator, ManagedObje
                        " border: 1px solid %2; }")
             .arg(NamedColors::grayBackgroundColor().name(), NamedColors::lightGrayBorder().name()));
     panel_->hide();
+    panelTitle_ = new QLabel(content_);
+    panelTitle_->setObjectName(QStringLiteral("uploadPanelTitle"));
+    panelTitle_->setFont(TextStyles::mediumFont(15));
+    panelTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(NamedColors::darkBlue().name()));
+    panelTitle_->setWordWrap(true);
+    panelTitle_->setTextFormat(Qt::PlainText);
+    panelTitle_->hide();
+    column->addWidget(panelTitle_);
     column->addWidget(panel_);
     column->addStretch(1);
 
@@ -310,6 +318,7 @@ void BodyPartSelectionVC::bodyPartSelected(qint64 tag) {
             viewFor(tag)->setVeiled(true, tag);
         }
         panel_->show();
+        panelTitle_->show();
         QTimer::singleShot(0, this, [this] {
             if (panel_->isVisible()) {
                 scroll_->ensureWidgetVisible(panel_, 0, kBottomRoom);
@@ -345,6 +354,7 @@ void BodyPartSelectionVC::leaveAddImageMode() {
     panel_->resetState();
     panel_->setFixedHeight(Controller::kPanelHeight);
     panel_->hide();
+    panelTitle_->hide();
 }
 
 void BodyPartSelectionVC::toggleAddImageViews(bool on) {
@@ -397,6 +407,7 @@ void BodyPartSelectionVC::layoutBadges() {
 
 void BodyPartSelectionVC::refreshStatus() {
     status_->setText(controller_.statusText());
+    panelTitle_->setText(controller_.statusText());
 }
 
 // The three outlines share one height and fill the width, no larger than their pictures.

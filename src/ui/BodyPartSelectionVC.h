@@ -98,6 +98,7 @@ private:
     BodyOutlineView* left_ = nullptr;
     BodyOutlineView* right_ = nullptr;
     UploadBodyPartImageVC* panel_ = nullptr;
+    QLabel* panelTitle_ = nullptr;
     // "Front", "Back", "Left", "Right" under the outlines.
     QList<QLabel*> captions_;
     QHash<qint64, QLabel*> badges_;
