@@ -17,6 +17,7 @@
 #include "ui/AddPatientVC.h"
 #include "ui/AppVersion.h"
 #include "ui/BodyPartImageCompareVC.h"
+#include "ui/BodyPartSelectionVC.h"
 #include "ui/ConnectiPhoneVC.h"
 #include "ui/LinkStatusBadge.h"
 #include "ui/MissingPatientBar.h"
@@ -212,7 +213,14 @@ void MainVC::openMolebox(Patient* patient) {
 
 void MainVC::openBodyPartSelection(Patient* patient) {
     app_.setCurrentPatient(patient);
-    pushViewControllerInMain(new PatientPlaceholderVC(tr("Body-part photographs"), patient), true);
+    ManagedObjectContext* context = app_.managedObjectContext();
+    if (context == nullptr || patient == nullptr) {
+        LOG_WARNING("Body-part photographs not opened: no store or no patient");
+        return;
+    }
+    pushViewControllerInMain(new BodyPartSelectionVC(*this, *context, patient,
+                                                     BodyPartSelectionVC::forApplication(app_)),
+                             true);
 }
 
 void MainVC::openBodyPartCompare(Patient* patient, const BodySite& site) {

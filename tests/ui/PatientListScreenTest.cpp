@@ -20,6 +20,7 @@
 #include "model/entities/Permission.h"
 #include "model/store/ManagedObjectContext.h"
 #include "ui/AddPatientVC.h"
+#include "ui/BodyPartSelectionVC.h"
 #include "ui/BusyIndicator.h"
 #include "ui/DownloadVC.h"
 #include "ui/MainVC.h"
@@ -166,10 +167,10 @@ TEST_F(PatientListScreenTest, RowAndRowButtonsOpenTheirScreens) {
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
                       PatientListDelegate::buttonRect(fullBody).center());
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }));
-    auto* bodyParts = qobject_cast<PatientPlaceholderVC*>(stack()->topScreen());
+    auto* bodyParts = qobject_cast<BodyPartSelectionVC*>(stack()->topScreen());
     ASSERT_NE(bodyParts, nullptr);
-    EXPECT_EQ(bodyParts->screenTitle(), "Body-part photographs");
     EXPECT_EQ(bodyParts->patient(), ada);
+    EXPECT_EQ(desktop->app().currentPatient(), ada);
     click(main()->menuButton("Patients"));
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
 
