@@ -103,4 +103,14 @@ std::string PlatformClient::lastDate(qint64 msSinceEpoch) {
         .toStdString();
 }
 
+RawAnswer PlatformClient::postRaw(const std::string& path, const std::string& body,
+                                  const std::string& contentType) {
+    applyHeaders();
+    const auto result = http_->Post(path, body, contentType);
+    if (!result) {
+        return {};
+    }
+    return {result->status, result->body, result->get_header_value("Content-Type")};
+}
+
 } // namespace cutivo::platform::testing
