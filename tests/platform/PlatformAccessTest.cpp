@@ -470,7 +470,7 @@ TEST(PlatformLoginTest, RepeatedFailuresAreLimitedPerAccountAndPerAddress) {
     }
     // Even the right password is now turned away, with a clear answer and no session.
     const QJsonObject limited = client.login(platform.demoEmail(), platform.demoPassword());
-    EXPECT_EQ(limited.value("http_status").toInt(), 200);
+    EXPECT_EQ(limited.value("http_status").toInt(), 429);
     EXPECT_EQ(resultOf(limited), "failure");
     EXPECT_TRUE(messageOf(limited).contains("Too many")) << messageOf(limited).toStdString();
     EXPECT_EQ(limited.value("object").toObject().value("error").toString(), "too_many_attempts");
@@ -482,6 +482,7 @@ TEST(PlatformLoginTest, RepeatedFailuresAreLimitedPerAccountAndPerAddress) {
                   "Invalid email or password");
     }
     const QJsonObject addressLimited = client.login("someone.else@x.test", "pw");
+    EXPECT_EQ(addressLimited.value("http_status").toInt(), 429);
     EXPECT_TRUE(messageOf(addressLimited).contains("Too many"));
 }
 

@@ -129,6 +129,7 @@ QJsonObject AccountEndpoints::login(RequestContext& context, httplib::Response& 
     const QString address = QString::fromStdString(context.request().remote_addr);
     if (const std::optional<qint64> wait = server_.loginThrottle().blockedFor(email, address)) {
         LOG_INFO("login refused: too many failed attempts");
+        response.status = 429;
         response.set_header("Retry-After", std::to_string(*wait));
         return Envelope::failure(QStringLiteral("Too many failed sign-in attempts. Please try "
                                                 "again in %1 minutes.")

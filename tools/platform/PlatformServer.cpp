@@ -151,7 +151,8 @@ void PlatformServer::route(const char* method, const std::string& path, Access a
         QJsonObject status = envelope.value("response").toObject();
         status.insert("server_time", WireRecord::isoDate(readAtMs));
         envelope.insert("response", status);
-        Envelope::write(response, envelope);
+        // A handler may choose the HTTP status (a refused sign-in is 429).
+        Envelope::write(response, envelope, response.status > 0 ? response.status : 200);
     };
     const std::string regex = pattern(path);
     if (std::string(method) == "GET") {
