@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -59,7 +60,8 @@ double percentile(std::vector<double> values, double fraction) {
 // What one client did and saw.
 struct ClientLog {
     std::vector<double> latenciesMs;
-    int serverErrors = 0; // 5xx or no answer
+    int serverErrors = 0; // 5xx
+    int noAnswers = 0;    // the connection failed
     int refusals = 0;     // answered "failure"
     int newMoles = 0;
     qint64 ownPatient = -1;
@@ -76,11 +78,13 @@ public:
         , platform_(platform)
         , sharedPatient_(sharedPatient)
         , sharedMoles_(sharedMoles)
-        , sharedUuids_(sharedUuids) {}
+        , sharedUuids_(sharedUuids) {
+        client_.keepConnectionOpen();
+    }
 
     void run(Clock::time_point until) {
         if (resultOf(client_.login(platform_.demoEmail(), platform_.demoPassword())) != "success") {
-            ++log.serverErrors;
+            ++log.noAnswers;
             return;
         }
         log.ownPatient = ssidOf(timed([&] {
@@ -142,7 +146,9 @@ private:
         log.latenciesMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         const int status = answer.value("http_status").toInt();
-        if (status == 0 || status >= 500) {
+        if (status == 0) {
+            ++log.noAnswers;
+        } else if (status >= 500) {
             ++log.serverErrors;
         } else if (resultOf(answer) != "success") {
             ++log.refusals;
@@ -224,11 +230,13 @@ void BM_LoadRun(benchmark::State& state) {
         int lostRecords = 0;
         std::vector<double> latencies;
         int serverErrors = 0;
+        int noAnswers = 0;
         int refusals = 0;
         for (const auto& client : clients) {
             const ClientLog& log = client->log;
             latencies.insert(latencies.end(), log.latenciesMs.begin(), log.latenciesMs.end());
             serverErrors += log.serverErrors;
+            noAnswers += log.noAnswers;
             refusals += log.refusals;
             const QJsonArray own = molesOf(check, log.ownPatient);
             duplicates += duplicatesIn(own);
@@ -250,11 +258,17 @@ void BM_LoadRun(benchmark::State& state) {
         state.counters["p99_ms"] = percentile(latencies, 0.99);
         state.counters["max_ms"] = percentile(latencies, 1.0);
         state.counters["server_errors"] = serverErrors;
+        state.counters["no_answer"] = noAnswers;
         state.counters["refusals"] = refusals;
         state.counters["duplicates"] = duplicates;
         state.counters["lost_updates"] = lostUpdates;
         state.counters["lost_records"] = lostRecords;
-        if (serverErrors + refusals + duplicates + lostUpdates + lostRecords > 0) {
+        std::fprintf(stderr,
+                     "load run: %zu requests in %.1f s, %d 5xx, %d without answer, %d refusals, "
+                     "%d duplicates, %d lost updates, %d lost records\n",
+                     latencies.size(), seconds, serverErrors, noAnswers, refusals, duplicates,
+                     lostUpdates, lostRecords);
+        if (serverErrors + noAnswers + refusals + duplicates + lostUpdates + lostRecords > 0) {
             state.SkipWithError("the platform lost, doubled or refused data under load");
         }
     }

@@ -14,6 +14,10 @@ PlatformClient::PlatformClient(int port)
 
 PlatformClient::~PlatformClient() = default;
 
+void PlatformClient::keepConnectionOpen() {
+    http_->set_keep_alive(true);
+}
+
 void PlatformClient::forgetCookies() {
     csrfToken_.clear();
     sessionId_.clear();

@@ -41,6 +41,8 @@ public:
     // Sends this header value instead of the token received at login (empty text: none).
     void overrideCsrfHeader(std::optional<QString> value) { csrfOverride_ = std::move(value); }
     void forgetCookies();
+    // Reuses one connection for the following requests, as the desktop client does.
+    void keepConnectionOpen();
     // Sends these cookies from now on, as a client holding an earlier session would.
     void useSession(const QString& sessionId, const QString& csrfToken) {
         sessionId_ = sessionId;

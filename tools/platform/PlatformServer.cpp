@@ -22,6 +22,9 @@ namespace cutivo::platform {
 
 namespace {
 constexpr std::size_t kMaxRequestBytes = 64 * 1024 * 1024;
+// Each kept-alive client connection holds a worker while it is open; a practice's desktops
+// (and their background syncs) must not queue behind each other's idle connections.
+constexpr std::size_t kWorkerThreads = 64;
 
 // Paths may come with or without a trailing slash.
 std::string pattern(const std::string& path) {
@@ -47,6 +50,7 @@ PlatformServer::PlatformServer(PlatformStore& store, MediaStore& media, bool tes
     , records_(store)
     , http_(makeServer(tls)) {
     http_->set_payload_max_length(kMaxRequestBytes);
+    http_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
         LOG_INFO("{} {} -> {}", request.method, loggedPath(request), response.status);
     });
