@@ -42,6 +42,7 @@ AccountEndpoints::AccountEndpoints(PlatformServer& server)
     : server_(server) {}
 
 void AccountEndpoints::install() {
+    dummyHash(); // made now, so that the first unknown e-mail costs no more than the others
     using A = PlatformServer::Access;
     server_.route(
         "POST", "account/auth_user", A::Public,
