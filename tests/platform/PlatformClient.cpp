@@ -14,6 +14,10 @@ PlatformClient::PlatformClient(int port)
 
 PlatformClient::~PlatformClient() = default;
 
+void PlatformClient::keepConnectionOpen() {
+    http_->set_keep_alive(true);
+}
+
 void PlatformClient::forgetCookies() {
     csrfToken_.clear();
     sessionId_.clear();
@@ -101,6 +105,16 @@ std::string PlatformClient::lastDate(qint64 msSinceEpoch) {
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC)
         .toString("yyyy-MM-dd HH:mm:ss '+00:00'")
         .toStdString();
+}
+
+RawAnswer PlatformClient::postRaw(const std::string& path, const std::string& body,
+                                  const std::string& contentType) {
+    applyHeaders();
+    const auto result = http_->Post(path, body, contentType);
+    if (!result) {
+        return {};
+    }
+    return {result->status, result->body, result->get_header_value("Content-Type")};
 }
 
 } // namespace cutivo::platform::testing

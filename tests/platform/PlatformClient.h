@@ -41,6 +41,16 @@ public:
     // Sends this header value instead of the token received at login (empty text: none).
     void overrideCsrfHeader(std::optional<QString> value) { csrfOverride_ = std::move(value); }
     void forgetCookies();
+    // Reuses one connection for the following requests, as the desktop client does.
+    void keepConnectionOpen();
+    // Sends these cookies from now on, as a client holding an earlier session would.
+    void useSession(const QString& sessionId, const QString& csrfToken) {
+        sessionId_ = sessionId;
+        csrfToken_ = csrfToken;
+    }
+    // A POST with this exact body and content type.
+    RawAnswer postRaw(const std::string& path, const std::string& body,
+                      const std::string& contentType);
 
     // "last_date" as the desktop sends it: "yyyy-MM-dd HH:mm:ss +00:00" in UTC.
     static std::string lastDate(qint64 msSinceEpoch);

@@ -9,11 +9,13 @@ constexpr int kStartTimeoutMs = 90000;
 constexpr int kStopTimeoutMs = 10000;
 } // namespace
 
-PlatformProcess::PlatformProcess(const QStringList& extraArguments) {
+PlatformProcess::PlatformProcess(const QStringList& extraArguments, const QString& dataDir)
+    : dataDir_(dataDir.isEmpty() ? data_.path() : dataDir) {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start(CUTIVO_PLATFORM_BINARY,
-                   QStringList{"--port", "0", "--data", data_.path(), "--demo"} + extraArguments);
+    process_.start(CUTIVO_PLATFORM_BINARY, QStringList{"--port", "0", "--data", dataDir_, "--demo",
+                                                       "--test-password-iterations", "1000"} +
+                                               extraArguments);
     if (!process_.waitForStarted()) {
         return;
     }

@@ -3,11 +3,14 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/CaseReportPdf.h"
 #include "platform/MediaStore.h"
 #include "platform/PasswordHasher.h"
+#include "platform/PlatformStore.h"
 #include "platform/WireRecord.h"
+#include "platform/WireSchema.h"
 
 namespace cutivo::platform {
 namespace {
@@ -93,7 +96,34 @@ TEST(WireRecordTest, MultipartTextFieldsGetTheirKeysTypes) {
     EXPECT_EQ(WireRecord::typedField("gender", "n/a"), QJsonValue("n/a"));
 }
 
+// Keeps the test fast; the default count is checked on its own below.
+class FewIterations {
+public:
+    explicit FewIterations(int iterations) { PasswordHasher::setIterations(iterations); }
+    ~FewIterations() { PasswordHasher::setIterations(PasswordHasher::kDefaultIterations); }
+};
+
+TEST(PasswordHasherTest, HashesWithTheCurrentGuidanceByDefault) {
+    EXPECT_EQ(PasswordHasher::iterations(), 600000);
+    EXPECT_EQ(PasswordHasher::hash("pw").section('$', 1, 1), "600000");
+}
+
+TEST(PasswordHasherTest, OlderHashesStillVerifyAndAskForAnUpgrade) {
+    QString older;
+    {
+        FewIterations few(1000);
+        older = PasswordHasher::hash("pw");
+        EXPECT_FALSE(PasswordHasher::needsUpgrade(older));
+    }
+    FewIterations more(2000);
+    EXPECT_TRUE(PasswordHasher::verify("pw", older));
+    EXPECT_TRUE(PasswordHasher::needsUpgrade(older));
+    EXPECT_FALSE(PasswordHasher::needsUpgrade(PasswordHasher::hash("pw")));
+    EXPECT_TRUE(PasswordHasher::needsUpgrade("plain text"));
+}
+
 TEST(PasswordHasherTest, VerifiesOnlyTheHashedPassword) {
+    FewIterations few(1000);
     const QString stored = PasswordHasher::hash("correct horse");
     EXPECT_TRUE(stored.startsWith("pbkdf2_sha256$"));
     EXPECT_FALSE(stored.contains("correct horse"));
@@ -137,6 +167,109 @@ TEST(CaseReportPdfTest, PageIsAPdfWithEscapedText) {
     EXPECT_TRUE(pdf.contains("(back\\\\slash) Tj"));
     const qsizetype xref = pdf.indexOf("xref\n");
     EXPECT_TRUE(pdf.contains("startxref\n" + QByteArray::number(xref)));
+}
+
+TEST(WireSchemaTest, AcceptsWhatTheClientSendsAndNamesTheFirstFault) {
+    const WireSchema* diagnosis = WireSchema::named("Diagnosis");
+    ASSERT_NE(diagnosis, nullptr);
+    const QJsonObject sent{
+        {"notes", "n"},
+        {"diagnosis_type", 0},
+        {"is_office_visit", true},
+        {"checkup_id", 4},
+        {"user_id", "12"}, // ids may come as text
+        {"diagnosis", QJsonObject{{"primary_id", 7}, {"primary", "P"}}},
+        {"question_answers",
+         QJsonArray{QJsonObject{{"question_description", "Q"}, {"answer_description", "A"}}}},
+        {"unknown", "ignored"},
+        {"biopsy_date", QJsonValue::Null}};
+    EXPECT_EQ(diagnosis->check(sent), std::nullopt);
+    const std::pair<QJsonObject, const char*> faults[] = {
+        {{{"is_office_visit", 1}}, "is_office_visit must be true or false"},
+        {{{"diagnosis", QJsonObject{{"secondary", 2}}}}, "diagnosis.secondary must be a text"},
+        {{{"question_answers", QJsonArray{QJsonObject{{"question_id", "x"}}}}},
+         "question_answers.question_id must be a number"},
+        {{{"checkup_id", "4a"}}, "checkup_id must be a whole number"},
+        {{{"notes", QString(WireSchema::kLongTextLength + 1, 'n')}}, "notes is too long"},
+        {{{"doctor", QString(2000, 'd')}}, "doctor is longer than 1024 characters"},
+    };
+    for (const auto& [body, message] : faults) {
+        EXPECT_EQ(diagnosis->check(body).value_or(QString()), message);
+    }
+}
+
+TEST(WireSchemaTest, TypesMultipartTextByTheSchema) {
+    const WireSchema* image = WireSchema::named("Image");
+    ASSERT_NE(image, nullptr);
+    const QJsonObject typed = image->typed(QJsonObject{
+        {"image_type", "1"}, {"has_parent", "false"}, {"comment", "12"}, {"zoom_ratio", "big"}});
+    EXPECT_EQ(typed.value("image_type"), QJsonValue(1));
+    EXPECT_EQ(typed.value("has_parent"), QJsonValue(false));
+    EXPECT_EQ(typed.value("comment"), QJsonValue("12"));
+    EXPECT_EQ(image->check(typed).value_or(QString()), "zoom_ratio must be a number");
+}
+
+TEST(PlatformStoreTest, OlderDataFolderIsMigratedToOneRecordPerSyncUuid) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("platform.sqlite");
+    // A store as the first schema left it, with a copy made by two uploads at once.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    const char* older = R"sql(
+CREATE TABLE records (ssid INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,
+    parent_ssid INTEGER NOT NULL DEFAULT -1, patient_ssid INTEGER NOT NULL DEFAULT -1,
+    uuid TEXT NOT NULL DEFAULT '', last_modified INTEGER NOT NULL,
+    is_deleted INTEGER NOT NULL DEFAULT 0, fields TEXT NOT NULL);
+CREATE INDEX records_by_patient ON records (kind, patient_ssid, last_modified);
+CREATE INDEX records_by_parent ON records (kind, parent_ssid, last_modified);
+CREATE TABLE accounts (ssid INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    role INTEGER NOT NULL, password_hash TEXT NOT NULL);
+CREATE TABLE permissions (doctor_ssid INTEGER NOT NULL, patient_ssid INTEGER NOT NULL,
+    permission INTEGER NOT NULL, PRIMARY KEY (doctor_ssid, patient_ssid));
+CREATE TABLE connections (doctor_a INTEGER NOT NULL, doctor_b INTEGER NOT NULL,
+    status INTEGER NOT NULL, last_modified INTEGER NOT NULL, PRIMARY KEY (doctor_a, doctor_b));
+CREATE TABLE report_tokens (token TEXT PRIMARY KEY, diagnosis_ssid INTEGER NOT NULL);
+INSERT INTO records (kind, parent_ssid, patient_ssid, uuid, last_modified, fields) VALUES
+    ('Mole', 3, 3, 'U1', 1000, '{"tag":"first"}'),
+    ('Mole', 3, 3, 'U1', 1001, '{"tag":"copy"}'),
+    ('Mole', 4, 4, 'U1', 1002, '{"tag":"other patient"}'),
+    ('Image', 9, 3, '', 1003, '{}'),
+    ('Image', 9, 3, '', 1004, '{}');
+PRAGMA user_version = 1;
+)sql";
+    ASSERT_EQ(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    PlatformStore store;
+    QString error;
+    ASSERT_TRUE(store.open(path, &error)) << error.toStdString();
+    const std::optional<StoredRecord> kept = store.findByUuid("Mole", "U1", 3);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->fields.value("tag").toString(), "first");
+    EXPECT_FALSE(kept->deleted);
+    const std::optional<StoredRecord> copy = store.find(2);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->deleted);
+    EXPECT_FALSE(store.find(3)->deleted); // same uuid under another parent is no copy
+    EXPECT_FALSE(store.find(5)->deleted); // records without a uuid are left alone
+
+    // From now on the key holds.
+    StoredRecord again{-1, "Mole", 3, 3, "U1", 0, false, QJsonObject{}};
+    EXPECT_LE(store.insert(again), 0);
+    StoredRecord elsewhere{-1, "Mole", 5, 5, "U1", 0, false, QJsonObject{}};
+    EXPECT_GT(store.insert(elsewhere), 0);
+}
+
+TEST(PlatformStoreTest, FailedTransactionLeavesNothing) {
+    QTemporaryDir folder;
+    PlatformStore store;
+    QString error;
+    ASSERT_TRUE(store.open(folder.filePath("platform.sqlite"), &error));
+    StoredRecord mole{-1, "Mole", 3, 3, "U1", 0, false, QJsonObject{}};
+    EXPECT_FALSE(store.inTransaction([&] { return store.insert(mole) > 0 && false; }));
+    EXPECT_FALSE(store.findByUuid("Mole", "U1", 3));
+    EXPECT_TRUE(store.inTransaction([&] { return store.insert(mole) > 0; }));
+    EXPECT_TRUE(store.findByUuid("Mole", "U1", 3));
 }
 
 } // namespace

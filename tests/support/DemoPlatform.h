@@ -19,7 +19,9 @@ public:
         email.clear();
         password.clear();
         process_.setProgram(executable);
-        process_.setArguments(QStringList{"--port", "0", "--data", data_.path(), "--demo"} +
+        // Few password hash iterations: tests sign in often.
+        process_.setArguments(QStringList{"--port", "0", "--data", data_.path(), "--demo",
+                                          "--test-password-iterations", "1000"} +
                               extraArguments);
         process_.start();
         if (!process_.waitForStarted(10000)) {

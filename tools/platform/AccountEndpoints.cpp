@@ -42,25 +42,31 @@ AccountEndpoints::AccountEndpoints(PlatformServer& server)
     : server_(server) {}
 
 void AccountEndpoints::install() {
+    dummyHash(); // made now, so that the first unknown e-mail costs no more than the others
     using A = PlatformServer::Access;
-    server_.route("POST", "account/auth_user", A::Public,
-                  [this](RequestContext& c, httplib::Response& r) { return login(c, r); });
+    server_.route(
+        "POST", "account/auth_user", A::Public,
+        [this](RequestContext& c, httplib::Response& r) { return login(c, r); }, "Login");
     server_.route("GET", "account/logout", A::Public,
                   [this](RequestContext& c, httplib::Response& r) { return logout(c, r); });
-    server_.route("POST", "account/get_doctor", A::Session,
-                  [this](RequestContext& c, httplib::Response&) { return getDoctorByEmail(c); });
-    server_.route("POST", "account/get_patient", A::Session,
-                  [this](RequestContext& c, httplib::Response&) { return getPatientByEmail(c); });
+    server_.route(
+        "POST", "account/get_doctor", A::Session,
+        [this](RequestContext& c, httplib::Response&) { return getDoctorByEmail(c); }, "Lookup");
+    server_.route(
+        "POST", "account/get_patient", A::Session,
+        [this](RequestContext& c, httplib::Response&) { return getPatientByEmail(c); }, "Lookup");
     server_.route("GET", "account/doctor", A::Session,
                   [this](RequestContext& c, httplib::Response&) { return listDoctors(c); });
-    server_.route("POST", "account/doctor", A::Session,
-                  [this](RequestContext& c, httplib::Response&) { return postDoctor(c); });
+    server_.route(
+        "POST", "account/doctor", A::Session,
+        [this](RequestContext& c, httplib::Response&) { return postDoctor(c); }, kind::doctor);
     server_.route("GET", "account/patient/search", A::Session,
                   [this](RequestContext& c, httplib::Response&) { return searchPatients(c); });
     server_.route("GET", "account/patient", A::Session,
                   [this](RequestContext& c, httplib::Response&) { return listPatients(c); });
-    server_.route("POST", "account/patient", A::Session,
-                  [this](RequestContext& c, httplib::Response&) { return postPatient(c); });
+    server_.route(
+        "POST", "account/patient", A::Session,
+        [this](RequestContext& c, httplib::Response&) { return postPatient(c); }, kind::patient);
 }
 
 std::optional<QJsonObject> AccountEndpoints::checkUserId(const RequestContext& context) {
@@ -76,20 +82,75 @@ QJsonObject AccountEndpoints::doctorWire(const StoredRecord& doctor) {
     return wire;
 }
 
+QJsonObject AccountEndpoints::publicDoctorWire(const StoredRecord& doctor) {
+    static const char* const kPublicKeys[] = {"ssid",       "sync_uuid",  "last_modified",
+                                              "is_deleted", "first_name", "last_name",
+                                              "clinic",     "specialty"};
+    const QJsonObject full = WireRecord::toWire(doctor);
+    QJsonObject wire;
+    for (const char* key : kPublicKeys) {
+        if (full.contains(key)) {
+            wire.insert(key, full.value(key));
+        }
+    }
+    return wire;
+}
+
+bool AccountEndpoints::connected(qint64 doctorA, qint64 doctorB) {
+    return server_.store().connectionStatus(doctorA, doctorB).has_value() ||
+           server_.store().connectionStatus(doctorB, doctorA).has_value();
+}
+
+std::optional<QJsonObject> AccountEndpoints::doctorAsSeenBy(qint64 viewerSsid,
+                                                            const StoredRecord& doctor) {
+    if (doctor.ssid == viewerSsid) {
+        return doctorWire(doctor);
+    }
+    if (connected(viewerSsid, doctor.ssid)) {
+        return publicDoctorWire(doctor);
+    }
+    return std::nullopt;
+}
+
 QJsonObject AccountEndpoints::patientWire(qint64 doctorSsid, const StoredRecord& patient) {
     QJsonObject wire = WireRecord::toWire(patient);
     wire.insert("permission", server_.store().permission(doctorSsid, patient.ssid).value_or(-1));
     return wire;
 }
 
+const QString& AccountEndpoints::dummyHash() {
+    // Verified against when the e-mail is unknown, so that such a refusal costs as much time as
+    // a wrong password.
+    static const QString hash = PasswordHasher::hash(SessionRegistry::newToken(16));
+    return hash;
+}
+
 QJsonObject AccountEndpoints::login(RequestContext& context, httplib::Response& response) {
     const QString email = context.text("email").trimmed();
-    const std::optional<Account> account = server_.store().accountByEmail(email);
-    const bool valid = account && !email.isEmpty() &&
-                       PasswordHasher::verify(context.text("password"), account->passwordHash);
-    if (!valid) {
+    const QString address = QString::fromStdString(context.request().remote_addr);
+    if (const std::optional<qint64> wait = server_.loginThrottle().blockedFor(email, address)) {
+        LOG_INFO("login refused: too many failed attempts");
+        response.status = 429;
+        response.set_header("Retry-After", std::to_string(*wait));
+        return Envelope::failure(QStringLiteral("Too many failed sign-in attempts. Please try "
+                                                "again in %1 minutes.")
+                                     .arg((*wait + 59) / 60),
+                                 true, QJsonObject{{"error", "too_many_attempts"}});
+    }
+    const std::optional<Account> account =
+        email.isEmpty() ? std::nullopt : server_.store().accountByEmail(email);
+    const QString password = context.text("password");
+    const bool verified =
+        PasswordHasher::verify(password, account ? account->passwordHash : dummyHash());
+    if (!account || !verified) {
+        server_.loginThrottle().recordFailure(email, address);
         LOG_INFO("login refused");
         return Envelope::failure("Invalid email or password");
+    }
+    server_.loginThrottle().recordSuccess(email);
+    if (PasswordHasher::needsUpgrade(account->passwordHash) &&
+        !server_.store().setPasswordHash(account->ssid, PasswordHasher::hash(password))) {
+        LOG_WARNING("could not upgrade the password hash of account {}", account->ssid);
     }
     if (account->role != context.id("role", kDoctorRole) || account->role != kDoctorRole) {
         return Envelope::failure("This account cannot sign in here");
@@ -100,6 +161,9 @@ QJsonObject AccountEndpoints::login(RequestContext& context, httplib::Response& 
     }
     Session session;
     const QString sessionId = server_.sessions().open(account->ssid, &session);
+    if (sessionId.isEmpty()) {
+        return Envelope::failure("Could not start a session");
+    }
     // The client takes the token from this header with "csrftoken=(.+?);", so it comes first
     // and always has attributes after it.
     response.set_header(
@@ -114,7 +178,7 @@ QJsonObject AccountEndpoints::login(RequestContext& context, httplib::Response& 
 QJsonObject AccountEndpoints::logout(RequestContext& context, httplib::Response& response) {
     const QString sessionId = PlatformServer::sessionIdOf(context.request());
     const std::optional<Session> session = server_.sessions().find(sessionId);
-    if (session && PlatformServer::csrfHeaderOf(context.request()) != session->csrfToken) {
+    if (session && !session->csrfMatches(PlatformServer::csrfHeaderOf(context.request()))) {
         return Envelope::csrfRejected();
     }
     server_.sessions().close(sessionId);
@@ -132,11 +196,14 @@ QJsonObject AccountEndpoints::getDoctorByEmail(RequestContext& context) {
     const std::optional<StoredRecord> doctor = account && account->role == kDoctorRole
                                                    ? server_.store().find(account->ssid)
                                                    : std::nullopt;
-    if (!doctor) {
+    // Doctors the caller has no connection with are not found, whether they exist or not.
+    const std::optional<QJsonObject> wire =
+        doctor ? doctorAsSeenBy(context.doctorSsid(), *doctor) : std::nullopt;
+    if (!wire) {
         return Envelope::failure("Doctor not found");
     }
     const QJsonValue object =
-        doctor->lastModifiedMs > *since ? QJsonValue(doctorWire(*doctor)) : QJsonValue::Null;
+        doctor->lastModifiedMs > *since ? QJsonValue(*wire) : QJsonValue::Null;
     return Envelope::success(object, doctor->ssid);
 }
 
@@ -185,9 +252,13 @@ std::optional<QJsonArray> AccountEndpoints::selectUsers(RequestContext& context,
         const bool wanted = context.has("ssids") ? listed.contains(user.ssid) &&
                                                        user.lastModifiedMs > listed[user.ssid]
                                                  : user.lastModifiedMs > *since;
-        if (wanted) {
-            users.append(user.kind == kind::doctor ? doctorWire(user)
-                                                   : patientWire(context.doctorSsid(), user));
+        if (!wanted) {
+            continue;
+        }
+        if (user.kind != kind::doctor) {
+            users.append(patientWire(context.doctorSsid(), user));
+        } else if (auto wire = doctorAsSeenBy(context.doctorSsid(), user)) {
+            users.append(*wire);
         }
     }
     return users;

@@ -40,6 +40,12 @@ private:
     QJsonObject searchPatients(RequestContext& context);
 
     QJsonObject patientWire(qint64 doctorSsid, const StoredRecord& patient);
+    // Another doctor's public profile: name, clinic, specialty and the record's bookkeeping.
+    static QJsonObject publicDoctorWire(const StoredRecord& doctor);
+    bool connected(qint64 doctorA, qint64 doctorB);
+    // The viewer's own record in full, a connected doctor's public profile, else nothing.
+    std::optional<QJsonObject> doctorAsSeenBy(qint64 viewerSsid, const StoredRecord& doctor);
+    static const QString& dummyHash();
     // Records of the listed "ssids" entries, or those changed after "last_date".
     std::optional<QJsonArray> selectUsers(RequestContext& context,
                                           const std::vector<StoredRecord>& candidates,

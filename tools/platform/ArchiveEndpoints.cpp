@@ -21,6 +21,7 @@ constexpr int kReferralStatus = 4;
 constexpr int kPendingStatus = -1;
 constexpr int kSharedPermission = 1;
 constexpr int kOwnPermission = 0;
+constexpr int kAcceptedConnection = 1;
 
 const QSet<QString> kDeletableKinds = {kind::patient, kind::mole,      kind::checkup,
                                        kind::image,   kind::diagnosis, kind::selfExam};
@@ -46,19 +47,24 @@ void ArchiveEndpoints::install() {
             [this, handler](RequestContext& c, httplib::Response&) { return (this->*handler)(c); };
     };
     server_.route("GET", "archive/mole", A::Session, pull(kind::mole));
-    server_.route("POST", "archive/mole", A::Session, post(&ArchiveEndpoints::postMole));
+    server_.route("POST", "archive/mole", A::Session, post(&ArchiveEndpoints::postMole),
+                  kind::mole);
     server_.route("GET", "archive/checkup", A::Session, pull(kind::checkup));
-    server_.route("POST", "archive/checkup", A::Session, post(&ArchiveEndpoints::postCheckup));
+    server_.route("POST", "archive/checkup", A::Session, post(&ArchiveEndpoints::postCheckup),
+                  kind::checkup);
     server_.route("GET", "archive/image", A::Session, post(&ArchiveEndpoints::pullImages));
-    server_.route("POST", "archive/image", A::Session, post(&ArchiveEndpoints::postImage));
+    server_.route("POST", "archive/image", A::Session, post(&ArchiveEndpoints::postImage),
+                  kind::image);
     server_.route("GET", "archive/v2/diagnosis", A::Session, pull(kind::diagnosis));
     server_.route("POST", "archive/v2/diagnosis", A::Session,
-                  post(&ArchiveEndpoints::postDiagnosis));
+                  post(&ArchiveEndpoints::postDiagnosis), kind::diagnosis);
     server_.route("POST", "archive/v2/diagnosis/files", A::Session,
-                  post(&ArchiveEndpoints::postDiagnosisAttachment));
+                  post(&ArchiveEndpoints::postDiagnosisAttachment), "Attachment");
     server_.route("GET", "archive/selfExam", A::Session, pull(kind::selfExam));
-    server_.route("POST", "archive/selfExam", A::Session, post(&ArchiveEndpoints::postSelfExam));
-    server_.route("POST", "archive/delete", A::Session, post(&ArchiveEndpoints::deleteObject));
+    server_.route("POST", "archive/selfExam", A::Session, post(&ArchiveEndpoints::postSelfExam),
+                  kind::selfExam);
+    server_.route("POST", "archive/delete", A::Session, post(&ArchiveEndpoints::deleteObject),
+                  "Delete");
     server_.route("GET", "archive/v1/app/diagnosis/types", A::Session,
                   post(&ArchiveEndpoints::searchDiagnosisTypes));
 }
@@ -193,38 +199,56 @@ QJsonObject ArchiveEndpoints::postDiagnosis(RequestContext& context) {
     if (!fields.contains("doctor_id")) {
         fields.insert("doctor_id", context.doctorSsid());
     }
-    const UploadResult result = server_.records().upload(context, kind::diagnosis, checkup->ssid,
-                                                         checkup->patientSsid, fields);
-    if (!result.record) {
-        return Envelope::failure(result.error);
+    // The diagnosis, its report link and a referral's share are one transaction: a referral
+    // that cannot be made leaves no diagnosis behind.
+    UploadResult result;
+    QString problem;
+    server_.store().inTransaction([&] {
+        result = server_.records().upload(context, kind::diagnosis, checkup->ssid,
+                                          checkup->patientSsid, fields);
+        if (!result.record) {
+            problem = result.error;
+            return false;
+        }
+        if (!result.record->fields.contains("access_token")) {
+            if (!addReportToken(*result.record)) {
+                problem = QStringLiteral("The diagnosis could not be stored");
+                return false;
+            }
+            problem = referCase(context.doctorSsid(), *result.record);
+        }
+        return problem.isEmpty();
+    });
+    if (!problem.isEmpty()) {
+        return Envelope::failure(problem, true);
     }
-    StoredRecord diagnosis = *result.record;
-    if (!diagnosis.fields.contains("access_token")) {
-        addReportToken(diagnosis);
-        referCase(diagnosis);
-    }
-    return Envelope::success(WireRecord::toWire(diagnosis), diagnosis.ssid);
+    return Envelope::success(WireRecord::toWire(*result.record), result.record->ssid);
 }
 
-void ArchiveEndpoints::addReportToken(StoredRecord& diagnosis) {
+bool ArchiveEndpoints::addReportToken(StoredRecord& diagnosis) {
     const QString token = SessionRegistry::newToken(24);
     diagnosis.fields.insert("access_token", token);
     if (!server_.store().update(diagnosis) ||
         !server_.store().addReportToken(token, diagnosis.ssid)) {
         LOG_ERROR("could not store the report token of diagnosis {}", diagnosis.ssid);
+        return false;
     }
+    return true;
 }
 
-// A referral to a connected doctor shares the patient with that doctor and leaves a pending
-// diagnosis for them to answer.
-void ArchiveEndpoints::referCase(const StoredRecord& referral) {
+// A referral goes only to a doctor the referring doctor is connected with; it shares the
+// patient with that doctor and leaves a pending diagnosis for them to answer. Empty text when
+// done (or no referral), else the refusal.
+QString ArchiveEndpoints::referCase(qint64 referringSsid, const StoredRecord& referral) {
     const qint64 referred = qint64(referral.fields.value("referred_doctor_id").toDouble(-1));
     if (referral.fields.value("status_id").toInt(-99) != kReferralStatus || referred <= 0) {
-        return;
+        return {};
     }
     const std::optional<StoredRecord> doctor = server_.store().find(referred);
-    if (!doctor || doctor->kind != kind::doctor) {
-        return;
+    const bool connected =
+        server_.store().connectionStatus(referringSsid, referred) == kAcceptedConnection;
+    if (!doctor || doctor->kind != kind::doctor || !connected) {
+        return QStringLiteral("A case can only be referred to a connected doctor");
     }
     if (!server_.store().permission(referred, referral.patientSsid)) {
         server_.store().grant(referred, referral.patientSsid, kSharedPermission);
@@ -246,7 +270,10 @@ void ArchiveEndpoints::referCase(const StoredRecord& referral) {
         {"parent_diagnosis_id", referral.ssid},
         {"notes", QString()},
         {"is_on_site", false}};
-    server_.store().insert(pending);
+    if (server_.store().insert(pending) <= 0) {
+        return QStringLiteral("The referral could not be stored");
+    }
+    return {};
 }
 
 QJsonObject ArchiveEndpoints::postDiagnosisAttachment(RequestContext& context) {
@@ -316,8 +343,8 @@ QJsonObject ArchiveEndpoints::deleteObject(RequestContext& context) {
             return *refusal;
         }
     }
-    if (!record->deleted) {
-        server_.records().deleteWithDependants(*record);
+    if (!record->deleted && !server_.records().deleteWithDependants(*record)) {
+        return Envelope::failure(QStringLiteral("%1 %2 could not be deleted").arg(type).arg(ssid));
     }
     return Envelope::success(QJsonValue::Null, ssid, "Deleted");
 }

@@ -45,8 +45,8 @@ private:
 
     QJsonObject uploadUnder(RequestContext& context, const QString& kind,
                             const StoredRecord& parent, QJsonObject fields);
-    void addReportToken(StoredRecord& diagnosis);
-    void referCase(const StoredRecord& referral);
+    bool addReportToken(StoredRecord& diagnosis);
+    QString referCase(qint64 referringSsid, const StoredRecord& referral);
     std::optional<QJsonObject> checkPatientDeletion(RequestContext& context,
                                                     const StoredRecord& patient);
 

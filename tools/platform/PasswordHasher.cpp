@@ -1,5 +1,8 @@
 #include "PasswordHasher.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -9,11 +12,24 @@
 namespace cutivo::platform {
 
 namespace {
-constexpr int kIterations = 60000;
+std::atomic<int> gIterations{PasswordHasher::kDefaultIterations};
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 const QString kScheme = QStringLiteral("pbkdf2_sha256");
 } // namespace
+
+int PasswordHasher::iterations() {
+    return gIterations.load();
+}
+
+void PasswordHasher::setIterations(int iterations) {
+    gIterations.store(std::max(1, iterations));
+}
+
+bool PasswordHasher::needsUpgrade(const QString& stored) {
+    const QStringList parts = stored.split('$');
+    return parts.size() != 4 || parts[0] != kScheme || parts[1].toInt() < iterations();
+}
 
 QByteArray PasswordHasher::derive(const QString& password, const QByteArray& salt, int iterations) {
     const QByteArray utf8 = password.toUtf8();
@@ -30,11 +46,12 @@ QString PasswordHasher::hash(const QString& password) {
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1) {
         return {};
     }
-    const QByteArray derived = derive(password, salt, kIterations);
+    const int count = iterations();
+    const QByteArray derived = derive(password, salt, count);
     if (derived.isEmpty()) {
         return {};
     }
-    return QStringList{kScheme, QString::number(kIterations), QString::fromLatin1(salt.toHex()),
+    return QStringList{kScheme, QString::number(count), QString::fromLatin1(salt.toHex()),
                        QString::fromLatin1(derived.toHex())}
         .join('$');
 }

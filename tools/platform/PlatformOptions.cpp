@@ -1,5 +1,7 @@
 #include "PlatformOptions.h"
 
+#include <limits>
+
 namespace cutivo::platform {
 
 namespace {
@@ -8,6 +10,59 @@ constexpr int kMaxPort = 65535;
 
 QString option(const char* name) {
     return QString::fromLatin1(name);
+}
+
+// The whole-number options, their help and the field each one sets.
+struct CountOption {
+    const char* name;
+    const char* help;
+};
+constexpr CountOption kCountOptions[] = {
+    {"session-idle-seconds", "Sessions end after this long without a request (default 12 hours)."},
+    {"session-lifetime-seconds", "Sessions end this long after sign-in (default 7 days)."},
+    {"max-failed-logins-per-account",
+     "Failed sign-ins tolerated per account within 15 minutes (default 5)."},
+    {"max-failed-logins-per-address",
+     "Failed sign-ins tolerated per client address within 15 minutes (default 20)."},
+    {"test-password-iterations",
+     "Test runs only: PBKDF2 iterations for new password hashes instead of the standard count."},
+};
+
+// A whole number from 1 to INT_MAX; false when the text is none.
+bool readPositive(const QString& text, qint64* value) {
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (!ok || number < 1 || number > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+bool readCounts(const QCommandLineParser& parser, PlatformOptions& options, QString* error) {
+    for (const CountOption& count : kCountOptions) {
+        const QString name = option(count.name);
+        if (!parser.isSet(name)) {
+            continue;
+        }
+        qint64 value = 0;
+        if (!readPositive(parser.value(name), &value)) {
+            *error = QStringLiteral("--%1 needs a whole number above 0").arg(name);
+            return false;
+        }
+        if (name == "session-idle-seconds") {
+            options.sessionIdleSeconds = value;
+        } else if (name == "session-lifetime-seconds") {
+            options.sessionLifetimeSeconds = value;
+        } else if (name == "max-failed-logins-per-account") {
+            options.maxFailedLoginsPerAccount = int(value);
+        } else if (name == "max-failed-logins-per-address") {
+            options.maxFailedLoginsPerAddress = int(value);
+        } else {
+            options.testPasswordIterations = int(value);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -37,6 +92,10 @@ void PlatformOptions::declare(QCommandLineParser& parser) {
         {option("tls-key"), QStringLiteral("Private key of the certificate (PEM)."),
          QStringLiteral("KEY.pem")},
     });
+    for (const CountOption& count : kCountOptions) {
+        parser.addOption(
+            {option(count.name), QString::fromLatin1(count.help), QStringLiteral("N")});
+    }
 }
 
 std::optional<PlatformOptions> PlatformOptions::fromParser(const QCommandLineParser& parser,
@@ -69,6 +128,9 @@ std::optional<PlatformOptions> PlatformOptions::fromParser(const QCommandLinePar
     options.tlsKey = parser.value(option("tls-key"));
     if (options.tlsCert.isEmpty() != options.tlsKey.isEmpty()) {
         *error = QStringLiteral("--tls-cert and --tls-key go together");
+        return std::nullopt;
+    }
+    if (!readCounts(parser, options, error)) {
         return std::nullopt;
     }
     if (options.demoEmail.isEmpty() || !options.demoEmail.contains('@')) {

@@ -20,6 +20,14 @@ struct PlatformOptions {
     // HTTPS with this certificate chain and private key (PEM files); plain HTTP without them.
     QString tlsCert;
     QString tlsKey;
+    // Sessions end after this long without a request, and this long after sign-in.
+    qint64 sessionIdleSeconds = 12LL * 60 * 60;
+    qint64 sessionLifetimeSeconds = 7LL * 24 * 60 * 60;
+    // Failed sign-ins tolerated per account and per client address within 15 minutes.
+    int maxFailedLoginsPerAccount = 5;
+    int maxFailedLoginsPerAddress = 20;
+    // Test runs only: PBKDF2 iterations for new password hashes (0: the standard count).
+    int testPasswordIterations = 0;
 
     // Declares the options on the parser.
     static void declare(QCommandLineParser& parser);

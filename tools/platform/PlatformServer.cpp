@@ -3,22 +3,28 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <httplib.h>
 
 #include "AccountEndpoints.h"
 #include "ArchiveEndpoints.h"
 #include "CaseReportPdf.h"
 #include "Envelope.h"
+#include "PasswordHasher.h"
 #include "PracticeEndpoints.h"
 #include "RequestContext.h"
 #include "TotalBodyEndpoints.h"
 #include "WireRecord.h"
+#include "WireSchema.h"
 #include "log/Log.h"
 
 namespace cutivo::platform {
 
 namespace {
 constexpr std::size_t kMaxRequestBytes = 64 * 1024 * 1024;
+// Each kept-alive client connection holds a worker while it is open; a practice's desktops
+// (and their background syncs) must not queue behind each other's idle connections.
+constexpr std::size_t kWorkerThreads = 64;
 
 // Paths may come with or without a trailing slash.
 std::string pattern(const std::string& path) {
@@ -36,23 +42,26 @@ std::unique_ptr<httplib::Server> makeServer(const std::optional<PlatformServer::
 } // namespace
 
 PlatformServer::PlatformServer(PlatformStore& store, MediaStore& media, bool testHooks,
-                               const std::optional<Tls>& tls)
+                               const std::optional<Tls>& tls, const Policy& policy)
     : store_(store)
     , media_(media)
+    , sessions_(store, policy.sessions)
+    , throttle_(store, policy.logins)
     , records_(store)
     , http_(makeServer(tls)) {
     http_->set_payload_max_length(kMaxRequestBytes);
+    http_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        LOG_INFO("{} {} -> {}", request.method, request.path, response.status);
+        LOG_INFO("{} {} -> {}", request.method, loggedPath(request), response.status);
     });
     http_->set_exception_handler(
         [](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
-                LOG_ERROR("{} {} failed: {}", request.method, request.path, e.what());
+                LOG_ERROR("{} {} failed: {}", request.method, loggedPath(request), e.what());
             } catch (...) {
-                LOG_ERROR("{} {} failed", request.method, request.path);
+                LOG_ERROR("{} {} failed", request.method, loggedPath(request));
             }
             Envelope::write(response, Envelope::failure("Internal error"), 500);
         });
@@ -100,10 +109,23 @@ QString PlatformServer::csrfHeaderOf(const httplib::Request& request) {
     return QString::fromStdString(request.get_header_value("X-CSRFToken"));
 }
 
+std::string PlatformServer::loggedPath(const httplib::Request& request) {
+    static const std::string reportPrefix = "/archive/v1/report/pdf/";
+    if (request.path.rfind(reportPrefix, 0) == 0) {
+        return reportPrefix + "...";
+    }
+    return request.path;
+}
+
 void PlatformServer::route(const char* method, const std::string& path, Access access,
-                           Handler handler) {
-    auto gated = [this, access, handler](const httplib::Request& request,
-                                         httplib::Response& response) {
+                           Handler handler, const QString& bodySchema) {
+    const WireSchema* schema = bodySchema.isEmpty() ? nullptr : WireSchema::named(bodySchema);
+    if (!bodySchema.isEmpty() && schema == nullptr) {
+        qFatal("no body schema %s", qPrintable(bodySchema));
+    }
+    static const WireSchema anyBody({}, {});
+    auto gated = [this, access, handler, schema](const httplib::Request& request,
+                                                 httplib::Response& response) {
         qint64 doctor = -1;
         if (access == Access::Session) {
             const std::optional<Session> session = sessions_.find(sessionIdOf(request));
@@ -111,7 +133,7 @@ void PlatformServer::route(const char* method, const std::string& path, Access a
                 Envelope::write(response, Envelope::loginFirst());
                 return;
             }
-            if (csrfHeaderOf(request) != session->csrfToken) {
+            if (!session->csrfMatches(csrfHeaderOf(request))) {
                 Envelope::write(response, Envelope::csrfRejected());
                 return;
             }
@@ -121,11 +143,20 @@ void PlatformServer::route(const char* method, const std::string& path, Access a
         // this time misses none made while the answer was on its way.
         const qint64 readAtMs = QDateTime::currentMSecsSinceEpoch();
         RequestContext context(request, doctor);
+        if (!context.bodyError().isEmpty()) {
+            Envelope::write(response, Envelope::failure(context.bodyError()), 400);
+            return;
+        }
+        if (auto fault = context.conform(schema != nullptr ? *schema : anyBody)) {
+            Envelope::write(response, Envelope::failure(*fault), 400);
+            return;
+        }
         QJsonObject envelope = handler(context, response);
         QJsonObject status = envelope.value("response").toObject();
         status.insert("server_time", WireRecord::isoDate(readAtMs));
         envelope.insert("response", status);
-        Envelope::write(response, envelope);
+        // A handler may choose the HTTP status (a refused sign-in is 429).
+        Envelope::write(response, envelope, response.status > 0 ? response.status : 200);
     };
     const std::string regex = pattern(path);
     if (std::string(method) == "GET") {
@@ -146,14 +177,32 @@ void PlatformServer::installFileRoutes() {
                });
 }
 
+// A picture goes only to a doctor who holds a grant on the patient of a record that shows it;
+// its "_thumb" and "_medium" versions follow the original.
+bool PlatformServer::mayReadPicture(qint64 doctorSsid, const QString& wirePath) {
+    static const QRegularExpression version(R"((_thumb|_medium)(\.(?:jpg|png))$)");
+    QString original = wirePath;
+    original.replace(version, "\\2");
+    for (const qint64 patient : store_.patientsOfPicture(original)) {
+        if (records_.visiblePatient(doctorSsid, patient)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PlatformServer::serveMedia(const httplib::Request& request, httplib::Response& response) {
-    if (!sessions_.find(sessionIdOf(request))) {
+    const std::optional<Session> session = sessions_.find(sessionIdOf(request));
+    if (!session) {
         Envelope::write(response, Envelope::loginFirst(), 403);
         return;
     }
-    const QString path = media_.fileFor(QString::fromStdString(request.path));
+    const QString wirePath = QString::fromStdString(request.path);
+    const QString path = media_.fileFor(wirePath);
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    // Someone else's picture is answered as if it did not exist.
+    if (path.isEmpty() || !mayReadPicture(session->doctorSsid, wirePath) ||
+        !file.open(QIODevice::ReadOnly)) {
         Envelope::write(response, Envelope::failure("Not found"), 404);
         return;
     }
@@ -190,6 +239,32 @@ void PlatformServer::installTestHooks() {
         }
         LOG_INFO("test hook: invalidated {}", what);
         Envelope::write(response, Envelope::success(QJsonValue::Null));
+    });
+    // Test-only: a doctor account with no connections and no patients.
+    http_->Post("/test-hooks/doctor/?", [this](const httplib::Request& request,
+                                               httplib::Response& response) {
+        const QString email = QString::fromStdString(request.get_param_value("email"));
+        const QString password = QString::fromStdString(request.get_param_value("password"));
+        StoredRecord doctor;
+        doctor.kind = kind::doctor;
+        doctor.uuid = SessionRegistry::newToken(16);
+        doctor.fields = QJsonObject{{"email", email},
+                                    {"first_name", "Test"},
+                                    {"last_name", "Doctor"},
+                                    {"clinic", "Test Clinic"},
+                                    {"specialty", "DERM"},
+                                    {"personal_phone", "555-0100"},
+                                    {"address", "1 Test Street"},
+                                    {"dob", "1970-01-01"}};
+        const bool added = !email.isEmpty() && !password.isEmpty() && store_.inTransaction([&] {
+            return store_.insert(doctor) > 0 &&
+                   store_.addAccount({doctor.ssid, email, 2, PasswordHasher::hash(password)});
+        });
+        if (!added) {
+            Envelope::write(response, Envelope::failure("could not add the doctor"), 400);
+            return;
+        }
+        Envelope::write(response, Envelope::success(QJsonValue::Null, doctor.ssid));
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 
+#include "LoginThrottle.h"
 #include "MediaStore.h"
 #include "PlatformStore.h"
 #include "RecordService.h"
@@ -42,8 +43,15 @@ public:
         QString keyFile;
     };
 
+    // Limits an operator may tune: how long sessions last, how many failed sign-ins are
+    // tolerated.
+    struct Policy {
+        SessionLifetime sessions;
+        LoginLimits logins;
+    };
+
     PlatformServer(PlatformStore& store, MediaStore& media, bool testHooks,
-                   const std::optional<Tls>& tls = std::nullopt);
+                   const std::optional<Tls>& tls = std::nullopt, const Policy& policy = {});
     ~PlatformServer();
 
     // False when the TLS certificate or key could not be loaded.
@@ -55,12 +63,16 @@ public:
     bool listen();
     void stop();
 
-    void route(const char* method, const std::string& path, Access access, Handler handler);
+    // bodySchema names the WireSchema the body must conform to (empty: only the general size
+    // and depth bounds); a body that does not is answered 400 and the handler is not called.
+    void route(const char* method, const std::string& path, Access access, Handler handler,
+               const QString& bodySchema = {});
 
     PlatformStore& store() { return store_; }
     MediaStore& media() { return media_; }
     SessionRegistry& sessions() { return sessions_; }
     RecordService& records() { return records_; }
+    LoginThrottle& loginThrottle() { return throttle_; }
 
     static QString sessionIdOf(const httplib::Request& request);
     static QString csrfHeaderOf(const httplib::Request& request);
@@ -70,10 +82,14 @@ private:
     void installTestHooks();
     void serveMedia(const httplib::Request& request, httplib::Response& response);
     void serveReport(const httplib::Request& request, httplib::Response& response);
+    bool mayReadPicture(qint64 doctorSsid, const QString& wirePath);
+    // The request's path as the access log may show it: capability links cut short.
+    static std::string loggedPath(const httplib::Request& request);
 
     PlatformStore& store_;
     MediaStore& media_;
     SessionRegistry sessions_;
+    LoginThrottle throttle_;
     RecordService records_;
     std::unique_ptr<httplib::Server> http_;
     // The endpoint groups live as long as the routes that call them.

@@ -10,7 +10,7 @@ namespace cutivo::platform {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const char* const kSchemaV1 = R"sql(
 CREATE TABLE records (
@@ -43,6 +43,32 @@ CREATE TABLE connections (
 CREATE TABLE report_tokens (
     token TEXT PRIMARY KEY,
     diagnosis_ssid INTEGER NOT NULL);
+)sql";
+
+// Version 2: one record per (kind, parent, sync uuid), pictures found by their owning record,
+// sessions and failed sign-ins kept across restarts. Copies that an older platform stored under
+// one sync uuid are retired: the oldest stays, the others are marked deleted and renamed so the
+// unique key holds.
+const char* const kSchemaV2 = R"sql(
+UPDATE records SET is_deleted = 1,
+    last_modified = CAST(strftime('%s', 'now') AS INTEGER) * 1000,
+    uuid = uuid || '-duplicate-' || ssid
+  WHERE uuid != '' AND EXISTS (SELECT 1 FROM records older WHERE older.kind = records.kind
+    AND older.parent_ssid = records.parent_ssid AND older.uuid = records.uuid
+    AND older.ssid < records.ssid);
+CREATE UNIQUE INDEX records_by_uuid ON records (kind, parent_ssid, uuid) WHERE uuid != '';
+CREATE INDEX records_by_picture ON records (json_extract(fields, '$.image'));
+CREATE TABLE sessions (
+    id_hash TEXT PRIMARY KEY,
+    doctor_ssid INTEGER NOT NULL,
+    csrf_hash TEXT NOT NULL,
+    created INTEGER NOT NULL,
+    last_seen INTEGER NOT NULL);
+CREATE INDEX sessions_by_doctor ON sessions (doctor_ssid, created);
+CREATE TABLE login_failures (
+    subject TEXT NOT NULL,
+    at INTEGER NOT NULL);
+CREATE INDEX login_failures_by_subject ON login_failures (subject, at);
 )sql";
 
 const char* const kRecordColumns =
@@ -124,12 +150,38 @@ bool PlatformStore::migrate(QString* error) {
         return true;
     }
     execute("BEGIN");
-    const bool migrated = execute(kSchemaV1) && execute("PRAGMA user_version = 1");
+    const bool migrated = (current >= 1 || execute(kSchemaV1)) && execute(kSchemaV2) &&
+                          execute("PRAGMA user_version = 2");
     execute(migrated ? "COMMIT" : "ROLLBACK");
     if (!migrated) {
         *error = QString::fromUtf8(sqlite3_errmsg(db_));
     }
     return migrated;
+}
+
+bool PlatformStore::inTransaction(const std::function<bool()>& work) {
+    std::lock_guard lock(mutex_);
+    if (transactionDepth_ > 0) {
+        return work();
+    }
+    if (!execute("BEGIN IMMEDIATE")) {
+        return false;
+    }
+    ++transactionDepth_;
+    bool done = false;
+    try {
+        done = work();
+    } catch (...) {
+        --transactionDepth_;
+        execute("ROLLBACK");
+        throw;
+    }
+    --transactionDepth_;
+    if (done && execute("COMMIT")) {
+        return true;
+    }
+    execute("ROLLBACK");
+    return false;
 }
 
 bool PlatformStore::execute(const char* sql) {
@@ -362,6 +414,113 @@ std::optional<qint64> PlatformStore::diagnosisForReportToken(const QString& toke
         return std::nullopt;
     }
     return statement.integer(0);
+}
+
+std::optional<int> PlatformStore::connectionStatus(qint64 doctorA, qint64 doctorB) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "SELECT status FROM connections WHERE doctor_a = ? AND doctor_b = ?");
+    statement.bind(doctorA).bind(doctorB);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return int(statement.integer(0));
+}
+
+std::vector<qint64> PlatformStore::patientsOfPicture(const QString& wirePath) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "SELECT DISTINCT patient_ssid FROM records "
+                             "WHERE json_extract(fields, '$.image') = ?");
+    statement.bind(wirePath);
+    std::vector<qint64> patients;
+    while (statement.step()) {
+        patients.push_back(statement.integer(0));
+    }
+    return patients;
+}
+
+bool PlatformStore::addSession(const StoredSession& session) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "INSERT INTO sessions (id_hash, doctor_ssid, csrf_hash, created, "
+                             "last_seen) VALUES (?, ?, ?, ?, ?)");
+    return statement.bind(session.idHash)
+        .bind(session.doctorSsid)
+        .bind(session.csrfHash)
+        .bind(session.createdMs)
+        .bind(session.lastSeenMs)
+        .run();
+}
+
+std::optional<StoredSession> PlatformStore::session(const QString& idHash) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "SELECT id_hash, doctor_ssid, csrf_hash, created, last_seen "
+                             "FROM sessions WHERE id_hash = ?");
+    statement.bind(idHash);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return StoredSession{statement.text(0), statement.integer(1), statement.text(2),
+                         statement.integer(3), statement.integer(4)};
+}
+
+bool PlatformStore::touchSession(const QString& idHash, qint64 nowMs) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "UPDATE sessions SET last_seen = ? WHERE id_hash = ?");
+    return statement.bind(nowMs).bind(idHash).run();
+}
+
+bool PlatformStore::removeSession(const QString& idHash) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "DELETE FROM sessions WHERE id_hash = ?");
+    return statement.bind(idHash).run();
+}
+
+void PlatformStore::removeAllSessions() {
+    std::lock_guard lock(mutex_);
+    execute("DELETE FROM sessions");
+}
+
+void PlatformStore::removeExpiredSessions(qint64 idleCutoffMs, qint64 createdCutoffMs) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "DELETE FROM sessions WHERE last_seen < ? OR created < ?");
+    statement.bind(idleCutoffMs).bind(createdCutoffMs).run();
+}
+
+void PlatformStore::trimSessions(qint64 doctorSsid, int keep) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "DELETE FROM sessions WHERE doctor_ssid = ? AND id_hash NOT IN "
+                             "(SELECT id_hash FROM sessions WHERE doctor_ssid = ? "
+                             "ORDER BY created DESC LIMIT ?)");
+    statement.bind(doctorSsid).bind(doctorSsid).bind(qint64(keep)).run();
+}
+
+void PlatformStore::scrambleCsrfHashes() {
+    std::lock_guard lock(mutex_);
+    execute("UPDATE sessions SET csrf_hash = lower(hex(randomblob(32)))");
+}
+
+void PlatformStore::addLoginFailure(const QString& subject, qint64 atMs) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "INSERT INTO login_failures (subject, at) VALUES (?, ?)");
+    statement.bind(subject).bind(atMs).run();
+}
+
+int PlatformStore::loginFailuresSince(const QString& subject, qint64 sinceMs) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "SELECT COUNT(*) FROM login_failures WHERE subject = ? AND at >= ?");
+    statement.bind(subject).bind(sinceMs);
+    return statement.step() ? int(statement.integer(0)) : 0;
+}
+
+void PlatformStore::clearLoginFailures(const QString& subject) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "DELETE FROM login_failures WHERE subject = ?");
+    statement.bind(subject).run();
+}
+
+void PlatformStore::removeLoginFailuresBefore(qint64 cutoffMs) {
+    std::lock_guard lock(mutex_);
+    Statement statement(db_, "DELETE FROM login_failures WHERE at < ?");
+    statement.bind(cutoffMs).run();
 }
 
 } // namespace cutivo::platform

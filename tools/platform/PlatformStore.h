@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -57,6 +58,15 @@ struct PatientGrant {
     int permission = -1;
 };
 
+// A signed-in session as kept: only hashes of its id and of its CSRF token are stored.
+struct StoredSession {
+    QString idHash;
+    qint64 doctorSsid = -1;
+    QString csrfHash;
+    qint64 createdMs = 0;
+    qint64 lastSeenMs = 0;
+};
+
 // The platform's SQLite store. Every value reaches SQL as a bound parameter; one connection,
 // serialised by a mutex, since the HTTP server answers on several threads.
 class PlatformStore {
@@ -67,6 +77,10 @@ public:
     PlatformStore& operator=(const PlatformStore&) = delete;
 
     bool open(const QString& path, QString* error);
+
+    // Runs work as one transaction: committed when it returns true, rolled back otherwise. No
+    // other request reaches the store meanwhile; nested calls join the outer transaction.
+    bool inTransaction(const std::function<bool()>& work);
 
     // Stamps last_modified with the current time; insert assigns the ssid.
     qint64 insert(StoredRecord& record);
@@ -93,7 +107,29 @@ public:
     std::vector<PatientGrant> grantsOf(qint64 doctorSsid);
 
     bool connect(qint64 doctorA, qint64 doctorB, int status);
+    // The status of the connection from doctorA to doctorB, if there is one.
+    std::optional<int> connectionStatus(qint64 doctorA, qint64 doctorB);
     std::vector<Connection> connectionsOf(qint64 doctorA, qint64 sinceMs);
+
+    // The patients of the records whose picture is the wire path.
+    std::vector<qint64> patientsOfPicture(const QString& wirePath);
+
+    bool addSession(const StoredSession& session);
+    std::optional<StoredSession> session(const QString& idHash);
+    bool touchSession(const QString& idHash, qint64 nowMs);
+    bool removeSession(const QString& idHash);
+    void removeAllSessions();
+    // Drops sessions idle since before idleCutoffMs or created before createdCutoffMs.
+    void removeExpiredSessions(qint64 idleCutoffMs, qint64 createdCutoffMs);
+    // Keeps only the newest `keep` sessions of the doctor.
+    void trimSessions(qint64 doctorSsid, int keep);
+    // Gives every session a CSRF hash no token matches.
+    void scrambleCsrfHashes();
+
+    void addLoginFailure(const QString& subject, qint64 atMs);
+    int loginFailuresSince(const QString& subject, qint64 sinceMs);
+    void clearLoginFailures(const QString& subject);
+    void removeLoginFailuresBefore(qint64 cutoffMs);
 
     bool addReportToken(const QString& token, qint64 diagnosisSsid);
     std::optional<qint64> diagnosisForReportToken(const QString& token);
@@ -110,7 +146,9 @@ private:
     static StoredRecord readRecord(Statement& statement);
 
     sqlite3* db_ = nullptr;
-    std::mutex mutex_;
+    // Recursive, so that a transaction can call the other operations of the store.
+    std::recursive_mutex mutex_;
+    int transactionDepth_ = 0;
 };
 
 } // namespace cutivo::platform

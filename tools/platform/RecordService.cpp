@@ -56,6 +56,22 @@ std::optional<StoredRecord> RecordService::existingFor(const RequestContext& con
 UploadResult RecordService::upload(const RequestContext& context, const QString& kind,
                                    qint64 parentSsid, qint64 patientSsid,
                                    const QJsonObject& fields) {
+    UploadResult result;
+    // Finding the record and writing it are one transaction: two identical uploads at once
+    // make one record, and two field changes at once both land.
+    store_.inTransaction([&] {
+        result = uploadInTransaction(context, kind, parentSsid, patientSsid, fields);
+        return result.record.has_value();
+    });
+    if (!result.record && result.error.isEmpty()) {
+        result.error = QStringLiteral("%1 could not be stored").arg(kind);
+    }
+    return result;
+}
+
+UploadResult RecordService::uploadInTransaction(const RequestContext& context, const QString& kind,
+                                                qint64 parentSsid, qint64 patientSsid,
+                                                const QJsonObject& fields) {
     QString error;
     std::optional<StoredRecord> existing =
         existingFor(context, kind, parentSsid, patientSsid, &error);
@@ -83,13 +99,17 @@ UploadResult RecordService::upload(const RequestContext& context, const QString&
     return {record, {}};
 }
 
-void RecordService::deleteWithDependants(const StoredRecord& record) {
+bool RecordService::deleteWithDependants(const StoredRecord& record) {
+    return store_.inTransaction([&] { return markTreeDeleted(record); });
+}
+
+bool RecordService::markTreeDeleted(const StoredRecord& record) {
     for (const StoredRecord& child : store_.children(record.ssid)) {
-        if (child.kind != kind::diagnosisTemplate) {
-            deleteWithDependants(child);
+        if (child.kind != kind::diagnosisTemplate && !markTreeDeleted(child)) {
+            return false;
         }
     }
-    store_.markDeleted(record.ssid);
+    return store_.markDeleted(record.ssid);
 }
 
 } // namespace cutivo::platform

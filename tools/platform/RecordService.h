@@ -32,10 +32,14 @@ public:
     UploadResult upload(const RequestContext& context, const QString& kind, qint64 parentSsid,
                         qint64 patientSsid, const QJsonObject& fields);
 
-    // Marks a record and everything below it deleted.
-    void deleteWithDependants(const StoredRecord& record);
+    // Marks a record and everything below it deleted, all or nothing.
+    bool deleteWithDependants(const StoredRecord& record);
 
 private:
+    UploadResult uploadInTransaction(const RequestContext& context, const QString& kind,
+                                     qint64 parentSsid, qint64 patientSsid,
+                                     const QJsonObject& fields);
+    bool markTreeDeleted(const StoredRecord& record);
     std::optional<StoredRecord> existingFor(const RequestContext& context, const QString& kind,
                                             qint64 parentSsid, qint64 patientSsid, QString* error);
 

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include "WireRecord.h"
+#include "WireSchema.h"
 
 namespace cutivo::platform {
 
@@ -24,9 +25,30 @@ void RequestContext::readBody() {
         }
         return;
     }
-    if (!request_.body.empty()) {
-        body_ = QJsonDocument::fromJson(QByteArray::fromStdString(request_.body)).object();
+    const std::string contentType = request_.get_header_value("Content-Type");
+    const bool form = contentType.rfind("application/x-www-form-urlencoded", 0) == 0;
+    if (request_.body.empty() || form) {
+        return; // form fields are among the request's parameters
     }
+    QJsonParseError parseError;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(request_.body), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        bodyError_ = QStringLiteral("The request body is not valid JSON: %1 at offset %2")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset);
+    } else if (!document.isObject()) {
+        bodyError_ = QStringLiteral("The request body must be a JSON object");
+    } else {
+        body_ = document.object();
+    }
+}
+
+std::optional<QString> RequestContext::conform(const WireSchema& schema) {
+    if (request_.is_multipart_form_data()) {
+        body_ = schema.typed(body_);
+    }
+    return schema.check(body_);
 }
 
 bool RequestContext::has(const QString& key) const {

@@ -12,6 +12,8 @@ struct MultipartFormData;
 
 namespace cutivo::platform {
 
+class WireSchema;
+
 // One API request as the endpoints see it: the signed-in doctor and the call's values, read
 // from the JSON body or the multipart text fields first, then from the query string.
 class RequestContext {
@@ -22,6 +24,11 @@ public:
     const httplib::Request& request() const { return request_; }
     // The JSON body object, or the multipart text fields typed by their keys.
     const QJsonObject& body() const { return body_; }
+    // Why the body could not be read (not JSON, or not an object); empty when it could.
+    const QString& bodyError() const { return bodyError_; }
+    // Types a multipart form's text fields as the schema says, then checks the body against
+    // it; none when it conforms, else the fault.
+    std::optional<QString> conform(const WireSchema& schema);
 
     bool has(const QString& key) const;
     QJsonValue value(const QString& key) const;
@@ -42,6 +49,7 @@ private:
     const httplib::Request& request_;
     qint64 doctorSsid_;
     QJsonObject body_;
+    QString bodyError_;
 };
 
 } // namespace cutivo::platform

@@ -19,8 +19,10 @@ void TotalBodyEndpoints::install() {
                   [this](RequestContext& c, httplib::Response&) {
                       return ArchiveEndpoints::pullForPatient(server_, c, kind::bodyPartImage);
                   });
-    server_.route("POST", "totalbody/v1/body_image", A::Session,
-                  [this](RequestContext& c, httplib::Response&) { return postBodyPartImage(c); });
+    server_.route(
+        "POST", "totalbody/v1/body_image", A::Session,
+        [this](RequestContext& c, httplib::Response&) { return postBodyPartImage(c); },
+        kind::bodyPartImage);
     server_.route("GET", "totalbody/v1/mole_map", A::Session,
                   [this](RequestContext& c, httplib::Response&) {
                       return ArchiveEndpoints::pullForPatient(server_, c, kind::moleMap);

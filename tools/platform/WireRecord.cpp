@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "WireSchema.h"
+
 namespace cutivo::platform {
 
 namespace {
@@ -105,9 +107,11 @@ QJsonObject WireRecord::toWire(const StoredRecord& record) {
 }
 
 QJsonObject WireRecord::fieldsFromUpload(const QString& kind, const QJsonObject& body) {
+    const WireSchema* schema = WireSchema::named(kind);
     QJsonObject fields;
     for (auto it = body.begin(); it != body.end(); ++it) {
-        if (!kDroppedKeys.contains(it.key()) && !it.value().isNull()) {
+        const bool known = schema == nullptr || schema->isRecordField(it.key());
+        if (known && !kDroppedKeys.contains(it.key()) && !it.value().isNull()) {
             fields.insert(it.key(), it.value());
         }
     }

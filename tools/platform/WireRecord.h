@@ -15,7 +15,8 @@ public:
     // The record as pulls answer it: its fields plus "ssid", "sync_uuid", "last_modified",
     // "is_deleted" and the raw parent keys of its kind ("patient_id", "mole_id", ...).
     static QJsonObject toWire(const StoredRecord& record);
-    // The fields of an upload worth keeping: bookkeeping, call parameters and secrets removed,
+    // The fields of an upload worth keeping: only the entity's wire fields, with bookkeeping,
+    // call parameters and secrets removed,
     // a diagnosis turned from its sent form into its received form.
     static QJsonObject fieldsFromUpload(const QString& kind, const QJsonObject& body);
     // A multipart text field as the JSON value its key carries (number, boolean or text).

@@ -10,10 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "DemoPractice.h"
 #include "MediaStore.h"
+#include "PasswordHasher.h"
 #include "PlatformOptions.h"
 #include "PlatformServer.h"
 #include "PlatformStore.h"
@@ -66,6 +68,11 @@ int main(int argc, char** argv) {
     }
     const sigset_t stopSet = stopSignals();
     pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
+    if (options->testPasswordIterations > 0) {
+        std::fprintf(stderr, "cutivo-platform: test run: password hashes use %d iterations\n",
+                     options->testPasswordIterations);
+        PasswordHasher::setIterations(options->testPasswordIterations);
+    }
 
     std::optional<QTemporaryDir> temporary;
     QString dataDir = options->dataDir;
@@ -76,6 +83,8 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(dataDir)) {
         return fail("cannot create " + dataDir);
     }
+    // Patient records live here: the folder is the service user's alone.
+    QFile::setPermissions(dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     PlatformStore store;
     MediaStore media(QDir(dataDir).filePath("media"));
     if (!store.open(QDir(dataDir).filePath("platform.sqlite"), &error) || !media.prepare(&error)) {
@@ -91,7 +100,12 @@ int main(int argc, char** argv) {
     if (!options->tlsCert.isEmpty()) {
         tls = PlatformServer::Tls{options->tlsCert, options->tlsKey};
     }
-    PlatformServer server(store, media, options->testHooks, tls);
+    PlatformServer::Policy policy;
+    policy.sessions.idleMs = options->sessionIdleSeconds * 1000;
+    policy.sessions.absoluteMs = options->sessionLifetimeSeconds * 1000;
+    policy.logins.perAccount = options->maxFailedLoginsPerAccount;
+    policy.logins.perAddress = options->maxFailedLoginsPerAddress;
+    PlatformServer server(store, media, options->testHooks, tls, policy);
     if (!server.isValid()) {
         return fail(QStringLiteral("cannot use the TLS certificate %1 with the key %2")
                         .arg(options->tlsCert, options->tlsKey));
