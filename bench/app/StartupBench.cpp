@@ -1,11 +1,19 @@
 // Start-up to the first-screen decision on the store of bench/model/store_bench (1,000
-// patients). Run it inside scripts/with-test-services.sh (the decision reads the key store):
+// patients), beside a bare Qt window that shows and quits. Run it inside
+// scripts/with-test-services.sh (the decision reads the key store; the window needs a display):
 //   STORE_BENCH_DIR=/tmp/cutivo-store-bench build/bench/app/startup_bench
-#include <QCoreApplication>
+//
+// BM_ProcessStartToFirstScreen starts this program again as a child that starts the application
+// on a copy of the store and quits once the first screen is chosen, and as a child that only
+// shows a bare window and quits once it is painted; both are timed from process start to exit,
+// in the same rounds (bare_window_ms is the limit's base, limit_ms twice it).
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include "../support/BenchStore.h"
@@ -18,20 +26,33 @@ using namespace cutivo;
 
 namespace {
 
-void BM_StartupToFirstScreen(benchmark::State& state) {
+const char* const kChildStartup = "--child-startup";
+const char* const kChildBareWindow = "--child-bare-window";
+
+AtRestPassword benchKey() {
+    return [] { return std::optional<QString>(QStringLiteral("bench-key")); };
+}
+
+bool copyPracticeStore(const QTemporaryDir& dir, benchmark::State& state) {
     const QString source = bench::practiceStorePath();
     if (!QFile::exists(source)) {
         state.SkipWithError("run bench/model/store_bench first to generate the store");
-        return;
+        return false;
     }
+    return QFile::copy(source, dir.filePath(QStringLiteral("nevalo.sqlite")));
+}
+
+// In this process: the application object from start to its first-screen decision.
+void BM_StartupToFirstScreen(benchmark::State& state) {
     KeychainCredentials::storeLogin(QStringLiteral("bench@example.org"), QStringLiteral("pw"));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        QFile::copy(source, dir.filePath(QStringLiteral("nevalo.sqlite")));
+        if (!copyPracticeStore(dir, state)) {
+            return;
+        }
         HeadlessWindow window;
-        AppDelegateMac app(window,
-                           {dir.path(), [] { return std::optional<QString>("bench-key"); }});
+        AppDelegateMac app(window, {dir.path(), benchKey()});
         bool shown = false;
         FirstScreen screen = FirstScreen::Login;
         QObject::connect(&app, &AppDelegateMac::firstScreenShown, [&](FirstScreen s) {
@@ -52,4 +73,92 @@ void BM_StartupToFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Milliseconds from starting a child of this program to its exit; negative when it failed.
+double timeChild(const QStringList& arguments) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        return -1;
+    }
+    return static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+}
+
+void BM_ProcessStartToFirstScreen(benchmark::State& state) {
+    KeychainCredentials::storeLogin(QStringLiteral("bench@example.org"), QStringLiteral("pw"));
+    double bareTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        if (!copyPracticeStore(dir, state)) {
+            return;
+        }
+        const double bare = timeChild({QString::fromLatin1(kChildBareWindow)});
+        state.ResumeTiming();
+        const double startup = timeChild({QString::fromLatin1(kChildStartup), dir.path()});
+        if (bare < 0 || startup < 0) {
+            state.SkipWithError("a child did not finish");
+            return;
+        }
+        bareTotal += bare;
+    }
+    const double bareMs = bareTotal / static_cast<double>(state.iterations());
+    state.counters["bare_window_ms"] = bareMs;
+    state.counters["limit_ms"] = 2 * bareMs;
+}
+BENCHMARK(BM_ProcessStartToFirstScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+// Child: the application on the given store folder, until the first screen is chosen.
+int runStartupChild(const QString& folder) {
+    HeadlessWindow window;
+    AppDelegateMac app(window, {folder, benchKey()});
+    int code = 1;
+    bool decided = false;
+    QObject::connect(&app, &AppDelegateMac::firstScreenShown, [&](FirstScreen screen) {
+        decided = true;
+        code = screen == FirstScreen::Main ? 0 : 2;
+        QCoreApplication::exit(code);
+    });
+    app.start();
+    if (!decided) {
+        QCoreApplication::exec();
+    }
+    return code;
+}
+
+// Child: a bare window, until it has been painted once.
+class BareWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QCoreApplication::exit(0); }
+};
+
+int runBareWindowChild() {
+    BareWindow window;
+    window.resize(1420, 900);
+    window.show();
+    return QCoreApplication::exec();
+}
+
 } // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 3 && arguments[1] == QLatin1String(kChildStartup)) {
+        return runStartupChild(arguments[2]);
+    }
+    if (arguments.size() >= 2 && arguments[1] == QLatin1String(kChildBareWindow)) {
+        return runBareWindowChild();
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -128,12 +128,15 @@ void BM_ContrastFullSize(benchmark::State& state) {
     contrastOfCandidates(state, &ReferenceContrast::literalContrast);
 }
 
+// The whole engine run (preprocessing, detection, pairing, completion) in wall-clock time,
+// beside the time it must stay under.
 void BM_RunMatching(benchmark::State& state) {
     const Fixture& f = fixtureFor(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         MoleMatching engine(f.pair.reference, f.pair.moving);
         benchmark::DoNotOptimize(engine.runMatching());
     }
+    state.counters["limit_ms"] = 150;
 }
 
 BENCHMARK(BM_Preprocess)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
@@ -144,7 +147,12 @@ BENCHMARK(BM_ContrastWindowed)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ContrastFullSize)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchMoles)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchMolesFullSize)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunMatching)->Arg(50)->Arg(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunMatching)
+    ->Arg(50)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 } // namespace cutivo

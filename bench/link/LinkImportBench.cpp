@@ -2,12 +2,14 @@
 // records (each with a 320x240 picture and a thumbnail) and waits for the 1,000 answers.
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QImageWriter>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include "archive/KeyedArchiver.h"
@@ -93,10 +95,13 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     const QByteArray photo = tiff(320, 240, 1);
     const QByteArray thumbnail = tiff(100, 75, 2);
     int batch = 0;
+    double wallSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArray frames = imageFrames(batch++, photo, thumbnail);
         state.ResumeTiming();
+        QElapsedTimer wall;
+        wall.start();
         QTcpSocket peer;
         SocketFrameReader reader;
         int answers = 0;
@@ -111,16 +116,21 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
         peer.connectToHost("127.0.0.1", server->port());
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         loop.exec();
+        wallSeconds += static_cast<double>(wall.nsecsElapsed()) / 1e9;
         if (answers < kRecords) {
             state.SkipWithError("not every record was answered");
             break;
         }
         peer.disconnectFromHost();
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    // Wall clock, from the first byte sent to the last answer read: the main thread and the
+    // picture decoding threads together.
+    state.counters["records_per_s"] =
+        static_cast<double>(state.iterations() * kRecords) / std::max(wallSeconds, 1e-9);
+    state.counters["goal_records_per_s"] = 500;
     server->stopServerSocketUtil();
 }
-BENCHMARK(BM_ImportImagesOverLink)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportImagesOverLink)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 } // namespace cutivo

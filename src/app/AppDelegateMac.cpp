@@ -199,7 +199,7 @@ FirstScreen AppDelegateMac::decideFirstScreen() {
     Doctor* doctor = currentDoctor();
     const bool hasPatients =
         context != nullptr && doctor != nullptr &&
-        !CoreDataFetches::fetchPatientsFromCoreData(*context, doctor, Permission::Any).isEmpty();
+        CoreDataFetches::hasPatientsInCoreData(*context, doctor, Permission::Any);
     // A download that an earlier run left unfinished continues before the main window opens.
     const bool unfinished = context != nullptr && InitialDownload::isUnfinished(*context);
     return hasPatients && !unfinished ? FirstScreen::Main : FirstScreen::Download;

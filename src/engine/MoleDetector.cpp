@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace cutivo {
@@ -12,6 +13,7 @@ namespace cutivo {
 namespace {
 
 constexpr int kFloodFillFlags = 8 | (255 << 8);
+constexpr int kBodyMedianSize = 19;
 
 cv::Mat freshFloodMask(const cv::Mat& image) {
     return cv::Mat::zeros(image.rows + 2, image.cols + 2, CV_8UC1);
@@ -85,8 +87,8 @@ cv::Mat MoleDetector::makeBodyMask(const cv::Mat& image) {
     }
     const int rows = image.rows;
     const int cols = image.cols;
-    cv::Mat smooth;
-    cv::medianBlur(image, smooth, 19);
+    // The median is nearly all of the mask's cost; the bands give exactly the same image.
+    cv::Mat smooth = bandedMedian(image, kBodyMedianSize, std::max(1, cv::getNumThreads()));
     cv::Mat grey;
     cv::cvtColor(smooth, grey, cv::COLOR_BGR2GRAY);
 
@@ -112,6 +114,33 @@ cv::Mat MoleDetector::makeBodyMask(const cv::Mat& image) {
     cv::morphologyEx(mask, mask, cv::MORPH_DILATE, element, cv::Point(-1, -1), 1,
                      cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
     return mask;
+}
+
+cv::Mat MoleDetector::bandedMedian(const cv::Mat& image, int kernelSize, int bands) {
+    const int half = kernelSize / 2;
+    // A band thinner than the kernel would mostly compute the rows of its neighbours.
+    bands = std::clamp(bands, 1, std::max(1, image.rows / std::max(1, kernelSize)));
+    cv::Mat smooth;
+    if (bands == 1) {
+        cv::medianBlur(image, smooth, kernelSize);
+        return smooth;
+    }
+    smooth.create(image.size(), image.type());
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band) {
+            const int first = image.rows * band / bands;
+            const int end = image.rows * (band + 1) / bands;
+            const int top = std::max(0, first - half);
+            const int bottom = std::min(image.rows, end + half);
+            // A copy of its own: the median sees the band's cut edges as image edges, and
+            // those rows are left out below.
+            const cv::Mat source = image.rowRange(top, bottom).clone();
+            cv::Mat result;
+            cv::medianBlur(source, result, kernelSize);
+            result.rowRange(first - top, end - top).copyTo(smooth.rowRange(first, end));
+        }
+    });
+    return smooth;
 }
 
 std::optional<cv::Rect> MoleDetector::clipRect(cv::Rect rect, const cv::Mat& image) {

@@ -26,6 +26,10 @@ public:
     static cv::Mat preprocessImage(const cv::Mat& image);
     // 255 on the photographed body, 0 elsewhere.
     static cv::Mat makeBodyMask(const cv::Mat& image);
+    // cv::medianBlur (8-bit, odd kernel size) worked out in horizontal bands side by side. Each
+    // band reads half a kernel of rows beyond its edges, so every output pixel equals the whole
+    // image's median: the bands only share the work among threads.
+    static cv::Mat bandedMedian(const cv::Mat& image, int kernelSize, int bands);
     // The most frequent grey level of a single-column 8-bit matrix (under the mask when given).
     static int dominantGrey(const cv::Mat& column, const cv::Mat& mask = cv::Mat());
     // Fills `detection` and `contours` (best first); returns the body mask, empty for windows of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
 #include <iostream>
 
 #include <opencv2/imgproc.hpp>
@@ -44,9 +45,9 @@ void sharpenCrop(cv::Mat& crop) {
 }
 
 cv::Mat blueCrop(const cv::Mat& image, const cv::Rect& rect) {
-    cv::Mat channel;
-    cv::extractChannel(image, channel, 0);
-    cv::Mat crop = channel(rect).clone();
+    // Only the crop's own pixels of the channel are taken out.
+    cv::Mat crop;
+    cv::extractChannel(image(rect), crop, 0);
     sharpenCrop(crop);
     return crop;
 }
@@ -156,8 +157,13 @@ int MoleMatching::runAll() {
     yRefLandmarks.clear();
     xMovLandmarks.clear();
     yMovLandmarks.clear();
-    refImageProcessed = preprocessImage(refImage);
-    movingImageProcessed = preprocessImage(movingImage);
+    {
+        // The two photographs are prepared side by side; each result is the same as alone.
+        auto reference =
+            std::async(std::launch::async, [this] { return preprocessImage(refImage); });
+        movingImageProcessed = preprocessImage(movingImage);
+        refImageProcessed = reference.get();
+    }
 
     PointList matchedRef, matchedMov, unmatchedRef, unmatchedMov;
     const int status = matchMoles(matchedRef, matchedMov, unmatchedRef, unmatchedMov);
@@ -189,10 +195,22 @@ int MoleMatching::matchMoles(PointList& matchedRef, PointList& matchedMov, Point
 int MoleMatching::matchAll(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef,
                            PointList& unmatchedMov) {
     clearResults();
-    refImageBodyMask = detect(refImageProcessed, moleDetection, contours1);
-    points1Scores = moleDetection.sorted_scores;
-    movImageBodyMask = detect(movingImageProcessed, moleDetection, contours2);
-    points2Scores = moleDetection.sorted_scores;
+    if (detector == nullptr) {
+        // The built-in detector keeps no state: both photographs are searched side by side.
+        MoleDetection refDetection;
+        auto reference = std::async(std::launch::async, [this, &refDetection] {
+            return detect(refImageProcessed, refDetection, contours1);
+        });
+        movImageBodyMask = detect(movingImageProcessed, moleDetection, contours2);
+        refImageBodyMask = reference.get();
+        points1Scores = refDetection.sorted_scores;
+        points2Scores = moleDetection.sorted_scores;
+    } else {
+        refImageBodyMask = detect(refImageProcessed, moleDetection, contours1);
+        points1Scores = moleDetection.sorted_scores;
+        movImageBodyMask = detect(movingImageProcessed, moleDetection, contours2);
+        points2Scores = moleDetection.sorted_scores;
+    }
     for (const Contour& contour : contours1) {
         points1.push_back(centroidOf(contour));
     }

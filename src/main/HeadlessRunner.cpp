@@ -149,7 +149,7 @@ void HeadlessRunner::pullThenUpload() {
     Doctor* doctor = app_.currentDoctor(false);
     const bool hasPatients =
         context != nullptr && doctor != nullptr &&
-        !CoreDataFetches::fetchPatientsFromCoreData(*context, doctor, Permission::Any).isEmpty();
+        CoreDataFetches::hasPatientsInCoreData(*context, doctor, Permission::Any);
     if (hasPatients && !InitialDownload::isUnfinished(*context)) {
         PullSync::getFromServerUsersWithRole(PullSync::kPatientRole, [this](
                                                                          bool ok,

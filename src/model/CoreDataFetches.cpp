@@ -24,13 +24,7 @@ QList<T*> run(ManagedObjectContext& context, const char* operation, const FetchR
     return found;
 }
 
-} // namespace
-
-QList<Patient*> CoreDataFetches::fetchPatientsFromCoreData(ManagedObjectContext& context,
-                                                           const User* doctor, int permissionType) {
-    if (doctor == nullptr) {
-        return {};
-    }
+FetchRequest patientsRequest(const User* doctor, int permissionType) {
     FetchRequest request{QStringLiteral("Patient")};
     request.where = QStringLiteral("objectDeleted = 0 AND id IN (SELECT permSyncEntity FROM "
                                    "\"Z_Permission\" WHERE permUser = ?%1)")
@@ -40,8 +34,24 @@ QList<Patient*> CoreDataFetches::fetchPatientsFromCoreData(ManagedObjectContext&
     if (permissionType != Permission::Any) {
         request.binds << permissionType;
     }
+    return request;
+}
+
+} // namespace
+
+QList<Patient*> CoreDataFetches::fetchPatientsFromCoreData(ManagedObjectContext& context,
+                                                           const User* doctor, int permissionType) {
+    if (doctor == nullptr) {
+        return {};
+    }
+    FetchRequest request = patientsRequest(doctor, permissionType);
     request.orderBy = QStringLiteral("lastModified DESC");
     return run<Patient>(context, "fetchPatientsFromCoreData", request);
+}
+
+bool CoreDataFetches::hasPatientsInCoreData(ManagedObjectContext& context, const User* doctor,
+                                            int permissionType) {
+    return doctor != nullptr && context.exists(patientsRequest(doctor, permissionType));
 }
 
 QList<Mole*> CoreDataFetches::fetchMolesFromCoreData(ManagedObjectContext& context,

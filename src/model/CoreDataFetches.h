@@ -19,6 +19,10 @@ public:
     // newest change first.
     static QList<Patient*> fetchPatientsFromCoreData(ManagedObjectContext& context,
                                                      const User* doctor, int permissionType);
+    // Whether the doctor holds such a grant on at least one patient that is not deleted (the
+    // first-screen decision): reads one row at most.
+    static bool hasPatientsInCoreData(ManagedObjectContext& context, const User* doctor,
+                                      int permissionType);
     // The open patient's moles, grouped by main body site, then left to right.
     static QList<Mole*> fetchMolesFromCoreData(ManagedObjectContext& context,
                                                const Patient* patient);

@@ -51,7 +51,7 @@ bool CoreDataUtil::managedObjectExistWithType(ManagedObjectContext& context, con
         request.where = QStringLiteral("ssid = ? OR uuid = ?");
         request.binds = {ssid, uuid};
     }
-    return context.count(request) > 0;
+    return context.exists(request);
 }
 
 QList<ManagedObject*> CoreDataUtil::managedObjectsWithType(ManagedObjectContext& context,

@@ -25,7 +25,11 @@ namespace {
 
 constexpr auto Cascade = DeleteRule::Cascade;
 
-void declareSyncEntity(ModelBuilder& b) {
+// From Model 4 on, records left pending by an interrupted upload or phone sync (mark 2) are
+// found through small partial indexes: start-up resets them without reading whole tables.
+constexpr qint64 kPending = 2;
+
+void declareSyncEntity(ModelBuilder& b, int version) {
     b.abstractEntity("SyncEntity")
         .integer("ssid", -1)
         .text("uuid")
@@ -34,6 +38,9 @@ void declareSyncEntity(ModelBuilder& b) {
         .boolean("objectDeleted", false)
         .date("lastModified")
         .toMany("syncEntityPerms", "Permission", "permSyncEntity", Cascade);
+    if (version >= 4) {
+        b.partialIndex("synced", kPending).partialIndex("offlineSynced", kPending);
+    }
     b.entity("Permission")
         .integer("permissionType", 0)
         .text("syncEntityType")
@@ -174,6 +181,9 @@ void declareImages(ModelBuilder& b, int version) {
         .toOne("annotationImage", "PNGImageData", "annotationImage", Cascade)
         .toOne("checkup", "Checkup", "microImages")
         .toOne("owner", "User", "images");
+    if (version >= 4) {
+        b.partialIndex("fullSizeImageSynced", kPending);
+    }
 
     b.abstractEntity("ImageData", "SyncEntity").text("url", QString());
     b.entity("JPGImageData", "ImageData")
@@ -198,6 +208,9 @@ void declareImages(ModelBuilder& b, int version) {
         .picture("thumbnail")
         .toOne("image", "JPGImageData", "bodyPartImage", Cascade)
         .toOne("patient", "Patient", "bodyPartImages");
+    if (version >= 4) {
+        b.partialIndex("fullSizeImageSynced", kPending);
+    }
     if (version >= 2) {
         b.toMany("landmarks", "Landmark", "bodyPartImage");
         b.entity("Landmark", "SyncEntity")
@@ -245,6 +258,10 @@ void declareDiagnoses(ModelBuilder& b, int version) {
     b.entity("DiagnosisAttachment", "SyncEntity")
         .toOne("diagnosis", "Diagnosis", "diagnosisAttachments")
         .toOne("image", "JPGImageData", "diagnosisAttachmentImage", Cascade);
+    if (version >= 4) {
+        // Uploaded attachments (mark 1) are deleted at every start-up.
+        b.partialIndex("synced", 1);
+    }
 
     b.entity("DiagnosisTemplate", "SyncEntity")
         .text("diagnosisTemplate")
@@ -261,10 +278,10 @@ template <typename T> void registerClass(ManagedObjectContext& context) {
 } // namespace
 
 std::unique_ptr<ManagedObjectModel> CutivoModel::build(int version) {
-    static const char* names[] = {kVersion1, kVersion2, kVersion3};
+    static const char* names[] = {kVersion1, kVersion2, kVersion3, kVersion4};
     auto model = std::make_unique<ManagedObjectModel>(QString::fromLatin1(names[version - 1]));
     ModelBuilder builder(*model);
-    declareSyncEntity(builder);
+    declareSyncEntity(builder, version);
     declarePeople(builder, version);
     declareMolesAndCheckups(builder, version);
     declareImages(builder, version);
@@ -279,7 +296,8 @@ std::unique_ptr<ManagedObjectModel> CutivoModel::build(int version) {
 
 const QList<const ManagedObjectModel*>& CutivoModel::allModels() {
     static const auto models = [] {
-        static std::unique_ptr<ManagedObjectModel> versions[] = {build(1), build(2), build(3)};
+        static std::unique_ptr<ManagedObjectModel> versions[] = {build(1), build(2), build(3),
+                                                                 build(4)};
         QList<const ManagedObjectModel*> list;
         for (const auto& version : versions) {
             list.append(version.get());

@@ -15,6 +15,7 @@ public:
     static constexpr const char* kVersion1 = "Model";
     static constexpr const char* kVersion2 = "Model 2";
     static constexpr const char* kVersion3 = "Model 3";
+    static constexpr const char* kVersion4 = "Model 4";
 
     // The current version (shared, built once).
     static const ManagedObjectModel& current();

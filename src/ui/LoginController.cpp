@@ -25,8 +25,7 @@ LoginController::Dependencies LoginController::forApplication(AppDelegateMac& ap
         ManagedObjectContext* context = app.managedObjectContext();
         Doctor* doctor = app.currentDoctor();
         return context != nullptr && doctor != nullptr &&
-               !CoreDataFetches::fetchPatientsFromCoreData(*context, doctor, Permission::Any)
-                    .isEmpty();
+               CoreDataFetches::hasPatientsInCoreData(*context, doctor, Permission::Any);
     };
     return deps;
 }

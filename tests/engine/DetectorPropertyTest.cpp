@@ -13,6 +13,7 @@
 #include "engine/MoleMatching.h"
 #include "engine/testing/ReferenceContrast.h"
 #include "engine/testing/ReferenceDetector.h"
+#include "engine/testing/SyntheticPhotoGenerator.h"
 
 namespace cutivo {
 namespace {
@@ -160,6 +161,51 @@ TEST(DetectorPropertyTest, WindowedDetectorEqualsTheReferenceOnRandomPhotographs
     }
     // The photographs are not all empty: many show moles.
     EXPECT_GT(withMoles, cases / 3);
+}
+
+// The body mask's median is worked out in bands; whatever the number of bands and the image's
+// shape (rows fewer than the kernel, odd heights, one band per kernel), it is cv::medianBlur's.
+TEST(DetectorPropertyTest, BandedMedianEqualsTheWholeImageMedian) {
+    std::mt19937 random(77);
+    for (const cv::Size size : {cv::Size(37, 5), cv::Size(40, 19), cv::Size(61, 38),
+                                cv::Size(90, 77), cv::Size(33, 240), cv::Size(257, 131)}) {
+        cv::Mat image(size, CV_8UC3);
+        cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(256));
+        // Flat stretches too, as on skin.
+        cv::rectangle(image, {3, size.height / 3}, {size.width / 2, size.height - 2},
+                      cv::Scalar(181, 140, 120), -1);
+        for (const int kernel : {3, 7, 19}) {
+            cv::Mat whole;
+            cv::medianBlur(image, whole, kernel);
+            for (const int bands : {1, 2, 3, 7, 64}) {
+                const cv::Mat banded = MoleDetector::bandedMedian(image, kernel, bands);
+                ASSERT_EQ(banded.size(), whole.size());
+                ASSERT_EQ(cv::norm(banded, whole, cv::NORM_INF), 0.0)
+                    << size << " kernel " << kernel << " bands " << bands;
+            }
+        }
+    }
+}
+
+// The photograph pair of the engine's speed measurement (800 by 1200, 150 moles): detection,
+// body masks and the whole matching run equal the plain reference.
+TEST(DetectorPropertyTest, TheEngineEqualsTheReferenceOnAFullSizePair) {
+    SyntheticPhotoOptions options;
+    options.width = 800;
+    options.height = 1200;
+    options.moleCount = 150;
+    options.deformation = Deformation::Moderate;
+    options.seed = 7;
+    const SyntheticPhotoPair pair = SyntheticPhotoGenerator(options).generate();
+    expectSameDetection(MoleDetector::preprocessImage(pair.reference), 7);
+    expectSameDetection(MoleDetector::preprocessImage(pair.moving), 7);
+    expectSamePairs(pair.reference, pair.moving, 7);
+
+    MoleMatching engine(pair.reference, pair.moving);
+    testing::internal::CaptureStdout();
+    engine.runMatching();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(engine.scores.size(), 100u);
 }
 
 } // namespace

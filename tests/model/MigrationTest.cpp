@@ -65,30 +65,32 @@ void expectSampleContent(const QString& folder) {
     EXPECT_EQ(context.count(FetchRequest::all("Permission")), 2);
 }
 
-TEST(Migration, TwoStepsBringTheOldestStoreToTheCurrentModel) {
+TEST(Migration, EveryStepBringsTheOldestStoreToTheCurrentModel) {
     OldStore old("store-model1.sqlite");
     ASSERT_EQ(old.version(), "Model");
     auto m = manager(old);
     test::LogCapture capture;
     const auto result = m.progressivelyMigrateURL(old.path(), CutivoModel::current());
     ASSERT_TRUE(result.ok) << result.message.toStdString();
-    EXPECT_EQ(old.version(), "Model 3");
-    EXPECT_EQ(m.savedCopies().size(), 2);
+    EXPECT_EQ(old.version(), "Model 4");
+    EXPECT_EQ(m.savedCopies().size(), 3);
     for (const QString& copy : m.savedCopies()) {
         EXPECT_TRUE(QFile::exists(copy));
     }
     EXPECT_EQ(StoreMetadata::read(m.savedCopies().at(0)).metadata.versionName, "Model");
     EXPECT_EQ(StoreMetadata::read(m.savedCopies().at(1)).metadata.versionName, "Model 2");
+    EXPECT_EQ(StoreMetadata::read(m.savedCopies().at(2)).metadata.versionName, "Model 3");
     EXPECT_EQ(capture.count("Migration: Had old DB: 0"), 1);
-    EXPECT_FALSE(QFile::exists(ProgressiveMigrationManager::destinationPath(old.path(), "Model 2")));
+    EXPECT_FALSE(
+        QFile::exists(ProgressiveMigrationManager::destinationPath(old.path(), "Model 2")));
     expectSampleContent(old.dir.path());
 }
 
-TEST(Migration, OneStepFromTheMiddleVersion) {
+TEST(Migration, TheStepsFromTheMiddleVersion) {
     OldStore old("store-model2.sqlite");
     auto m = manager(old);
     ASSERT_TRUE(m.progressivelyMigrateURL(old.path(), CutivoModel::current()).ok);
-    EXPECT_EQ(m.savedCopies().size(), 1);
+    EXPECT_EQ(m.savedCopies().size(), 2);
     expectSampleContent(old.dir.path());
 }
 

@@ -16,7 +16,9 @@ namespace {
 
 using test::TestStore;
 
-QDateTime day(int d) { return QDateTime(QDate(2024, 4, d), QTime(9, 0), QTimeZone::utc()); }
+QDateTime day(int d) {
+    return QDateTime(QDate(2024, 4, d), QTime(9, 0), QTimeZone::utc());
+}
 
 struct Practice {
     TestStore t;
@@ -62,6 +64,47 @@ TEST(PatientQuery, SelectsByGrantTypeNewestFirst) {
     EXPECT_TRUE(CoreDataFetches::fetchPatientsFromCoreData(c, nullptr, Permission::Any).isEmpty());
 }
 
+// The first-screen decision asks only whether one row exists; it must agree with the list.
+TEST(PatientQuery, ExistenceCheckAgreesWithTheList) {
+    TestStore empty;
+    auto* lone = empty.context().insert<Doctor>();
+    ASSERT_TRUE(empty.context().save());
+    EXPECT_FALSE(CoreDataFetches::hasPatientsInCoreData(empty.context(), lone, Permission::Any));
+    EXPECT_FALSE(CoreDataFetches::hasPatientsInCoreData(empty.context(), nullptr, Permission::Any));
+
+    Practice p;
+    auto& c = p.t.context();
+    auto* newcomer = c.insert<Doctor>();
+    auto* deletedOnly = c.insert<Doctor>();
+    p.deleted->addOrUpdatePermissionWithUserOwner(deletedOnly, Permission::Own, deletedOnly);
+    ASSERT_TRUE(c.save());
+    const struct {
+        const char* name;
+        const User* doctor;
+        int permission;
+        bool expected;
+    } cases[] = {
+        {"own and referred", p.doctor, Permission::Any, true},
+        {"own only", p.doctor, Permission::Own, true},
+        {"referred only", p.doctor, Permission::Shared, true},
+        {"colleague's own", p.colleague, Permission::Any, true},
+        {"colleague has no referral", p.colleague, Permission::Shared, false},
+        {"no grant at all", newcomer, Permission::Any, false},
+        {"only a deleted patient", deletedOnly, Permission::Any, false},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(CoreDataFetches::hasPatientsInCoreData(c, k.doctor, k.permission), k.expected)
+            << k.name;
+        EXPECT_EQ(CoreDataFetches::hasPatientsInCoreData(c, k.doctor, k.permission),
+                  !CoreDataFetches::fetchPatientsFromCoreData(c, k.doctor, k.permission).isEmpty())
+            << k.name;
+    }
+    // A patient inserted but not yet saved counts: queries see pending edits.
+    auto* fresh = Patient::patientWithEmail("fresh@x.org", "", c);
+    fresh->addOrUpdatePermissionWithUserOwner(newcomer, Permission::Own, newcomer);
+    EXPECT_TRUE(CoreDataFetches::hasPatientsInCoreData(c, newcomer, Permission::Any));
+}
+
 TEST(IdentityLookup, UuidWinsOverAMissingPlatformId) {
     TestStore t;
     auto make = [&](qint64 ssid, const char* uuid) {
@@ -88,7 +131,8 @@ TEST(IdentityLookup, UuidWinsOverAMissingPlatformId) {
               QList<ManagedObject*>{c});
     const auto ids = CoreDataUtil::managedObjectIdsWithType(ctx, "Mole", {55});
     EXPECT_EQ(ids.value(55), c->objectId());
-    EXPECT_EQ(CoreDataUtil::managedObjectsWithType(ctx, "Mole", "uuid LIKE ?", {"UUID-%"}).size(), 3);
+    EXPECT_EQ(CoreDataUtil::managedObjectsWithType(ctx, "Mole", "uuid LIKE ?", {"UUID-%"}).size(),
+              3);
 }
 
 TEST(MoleQuery, GroupsByMainSiteThenLeftToRight) {

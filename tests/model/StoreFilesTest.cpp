@@ -86,7 +86,7 @@ TEST(StoreFiles, TheMigrationsCopiesAreTheOwnersAlone) {
     manager.setSavedCopiesFolder(saved.path());
     ASSERT_TRUE(manager.progressivelyMigrateURL(path, CutivoModel::current()).ok);
     EXPECT_EQ(modeOf(path), 0600u) << "the migrated store was written by the migration";
-    ASSERT_EQ(manager.savedCopies().size(), 2);
+    ASSERT_EQ(manager.savedCopies().size(), 3);
     for (const QString& copy : manager.savedCopies()) {
         EXPECT_EQ(modeOf(copy), 0600u) << copy.toStdString();
     }

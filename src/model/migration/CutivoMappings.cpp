@@ -22,7 +22,11 @@ const QList<MappingModel>& CutivoMappings::all() {
             QStringLiteral("imageType"),
             QStringLiteral("CASE lower(\"imageKind\") WHEN 'macro' THEN 1 WHEN 'clinical' THEN 1 "
                            "ELSE 0 END"));
-        return QList<MappingModel>{first, second};
+        // Model 4 adds the partial indexes of pending records; every value is copied as it is.
+        MappingModel third{QString::fromLatin1(CutivoModel::kVersion3),
+                           QString::fromLatin1(CutivoModel::kVersion4),
+                           {}};
+        return QList<MappingModel>{first, second, third};
     }();
     return mappings;
 }

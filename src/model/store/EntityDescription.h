@@ -22,6 +22,13 @@ struct AttributeDescription {
 
 enum class DeleteRule { Nullify, Cascade };
 
+// An index over the rows whose integer column holds one value (a "pending" mark, say): it stays
+// as small as the number of such rows, so finding them never reads the whole table.
+struct PartialIndexDescription {
+    QString column;
+    qint64 value = 0;
+};
+
 struct RelationshipDescription {
     QString name;
     QString destination;
@@ -43,14 +50,19 @@ public:
 
     void addAttribute(AttributeDescription attribute);
     void addRelationship(RelationshipDescription relationship);
+    void addPartialIndex(PartialIndexDescription index) {
+        ownPartialIndexes_.append(std::move(index));
+    }
 
     // Own declarations only.
     const QList<AttributeDescription>& ownAttributes() const { return ownAttributes_; }
     const QList<RelationshipDescription>& ownRelationships() const { return ownRelationships_; }
+    const QList<PartialIndexDescription>& ownPartialIndexes() const { return ownPartialIndexes_; }
 
     // Inherited first, then own; filled by the model once the tree is known.
     const QList<AttributeDescription>& attributes() const { return attributes_; }
     const QList<RelationshipDescription>& relationships() const { return relationships_; }
+    const QList<PartialIndexDescription>& partialIndexes() const { return partialIndexes_; }
     int attributeIndex(const QString& name) const { return attributeIndex_.value(name, -1); }
     int relationshipIndex(const QString& name) const { return relationshipIndex_.value(name, -1); }
     const AttributeDescription* attribute(const QString& name) const;
@@ -74,6 +86,8 @@ private:
     QList<RelationshipDescription> ownRelationships_;
     QList<AttributeDescription> attributes_;
     QList<RelationshipDescription> relationships_;
+    QList<PartialIndexDescription> ownPartialIndexes_;
+    QList<PartialIndexDescription> partialIndexes_;
     QHash<QString, int> attributeIndex_;
     QHash<QString, int> relationshipIndex_;
     QStringList concrete_;

@@ -157,49 +157,68 @@ ManagedObject* ManagedObjectContext::materialise(const QString& entityName, qint
     return object;
 }
 
-bool ManagedObjectContext::loadRow(ManagedObject* object) {
-    const EntityDescription& entity = object->entity();
-    QStringList columns;
-    QList<int> attributeColumns;
+const ManagedObjectContext::RowLayout&
+ManagedObjectContext::rowLayout(const EntityDescription& entity) {
+    const auto found = layouts_.constFind(&entity);
+    if (found != layouts_.cend()) {
+        return *found;
+    }
+    RowLayout layout;
     for (int i = 0; i < entity.attributes().size(); ++i) {
-        if (isTransformed(entity.attributes()[i].type)) {
-            object->loaded_[static_cast<size_t>(i)] = false;
-        } else {
-            columns << StoreSchema::quoted(entity.attributes()[i].name);
-            attributeColumns << i;
+        if (!isTransformed(entity.attributes()[i].type)) {
+            layout.columns << StoreSchema::quoted(entity.attributes()[i].name);
+            layout.attributes << i;
         }
     }
-    QList<int> relationshipColumns;
     for (int i = 0; i < entity.relationships().size(); ++i) {
         const auto& relationship = entity.relationships()[i];
         if (relationship.toMany) {
             continue;
         }
-        columns << StoreSchema::quoted(relationship.name);
-        columns << (StoreSchema::hasOrderColumn(model(), relationship)
-                        ? StoreSchema::quoted(StoreSchema::orderColumn(relationship.name))
-                        : QStringLiteral("0"));
-        relationshipColumns << i;
+        layout.columns << StoreSchema::quoted(relationship.name);
+        layout.columns << (StoreSchema::hasOrderColumn(model(), relationship)
+                               ? StoreSchema::quoted(StoreSchema::orderColumn(relationship.name))
+                               : QStringLiteral("0"));
+        layout.relationships << i;
     }
-    auto row = store_.database().prepare(
+    layout.select = layout.columns.join(QStringLiteral(", "));
+    return *layouts_.insert(&entity, layout);
+}
+
+void ManagedObjectContext::fillFromRow(ManagedObject* object, const RowLayout& layout,
+                                       const SqliteStatement& row, int firstColumn) {
+    const EntityDescription& entity = object->entity();
+    for (int i = 0; i < entity.attributes().size(); ++i) {
+        if (isTransformed(entity.attributes()[i].type)) {
+            object->loaded_[static_cast<size_t>(i)] = false;
+            object->values_[static_cast<size_t>(i)] = QVariant();
+        }
+    }
+    int column = firstColumn;
+    for (int index : layout.attributes) {
+        object->values_[static_cast<size_t>(index)] =
+            fromColumn(row, column++, entity.attributes()[index].type);
+    }
+    for (int index : layout.relationships) {
+        object->toOne_[static_cast<size_t>(index)] = row.isNull(column) ? 0 : row.integer(column);
+        ++column;
+        object->order_[static_cast<size_t>(index)] = row.integer(column++);
+    }
+}
+
+bool ManagedObjectContext::loadRow(ManagedObject* object) {
+    const EntityDescription& entity = object->entity();
+    const RowLayout& layout = rowLayout(entity);
+    auto row = store_.database().prepareCached(
         QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-            .arg(columns.isEmpty() ? QStringLiteral("id") : columns.join(QStringLiteral(", ")),
+            .arg(layout.columns.isEmpty() ? QStringLiteral("id") : layout.select,
                  StoreSchema::quoted(entity.tableName())));
     if (!row || !row->bind(1, object->objectId()) || !row->step()) {
         LOG_ERROR("Could not read {} {}: {}", entity.name().toStdString(), object->objectId(),
                   store_.database().lastError().toStdString());
         return false;
     }
-    int column = 0;
-    for (int index : attributeColumns) {
-        object->values_[static_cast<size_t>(index)] =
-            fromColumn(*row, column++, entity.attributes()[index].type);
-    }
-    for (int index : relationshipColumns) {
-        object->toOne_[static_cast<size_t>(index)] = row->isNull(column) ? 0 : row->integer(column);
-        ++column;
-        object->order_[static_cast<size_t>(index)] = row->integer(column++);
-    }
+    fillFromRow(object, layout, *row, 0);
     return true;
 }
 
@@ -213,7 +232,7 @@ QVariant ManagedObjectContext::loadTransformed(const ManagedObject* object, int 
         return cached;
     }
     const AttributeDescription& attribute = object->entity().attributes()[attributeIndex];
-    auto row = store_.database().prepare(
+    auto row = store_.database().prepareCached(
         QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
             .arg(StoreSchema::quoted(attribute.name),
                  StoreSchema::quoted(object->entity().tableName())));
@@ -303,7 +322,15 @@ QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request, Q
     if (!flush(&flushError)) {
         return fail(flushError);
     }
-    QString sql = QStringLiteral("SELECT id, z_entity FROM (%1)").arg(unionOf(*entity));
+    // The rows carry the columns every subentity shares, so an object of the fetched entity
+    // itself is built from the row just read; one of a subentity with columns of its own is read
+    // whole by its id.
+    // A copy (implicitly shared): layouts of subentities may be added while the rows are read.
+    const RowLayout layout = rowLayout(*entity);
+    QString sql =
+        QStringLiteral("SELECT id, z_entity%1 FROM (%2)")
+            .arg(layout.columns.isEmpty() ? QString() : QStringLiteral(", ") + layout.select,
+                 unionOf(*entity));
     if (!request.where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + request.where;
     }
@@ -312,22 +339,48 @@ QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request, Q
     if (request.limit >= 0) {
         sql += QStringLiteral(" LIMIT %1").arg(request.limit);
     }
-    auto rows = store_.database().prepare(sql);
+    auto rows = store_.database().prepareCached(sql);
     if (!rows || !rows->bindAll(request.binds)) {
         return fail(store_.database().lastError());
     }
-    QList<std::pair<qint64, QString>> found;
+    QList<std::pair<qint64, QString>> unread;
     while (rows->step()) {
-        found.append({rows->integer(0), rows->text(1)});
+        const qint64 id = rows->integer(0);
+        const auto known = objects_.find(id);
+        if (known != objects_.end()) {
+            result.append(known->second.get());
+            continue;
+        }
+        const QString name = rows->text(1);
+        const EntityDescription* concrete = name == entity->name() ? entity : model().entity(name);
+        if (concrete == nullptr) {
+            continue;
+        }
+        if (concrete != entity && rowLayout(*concrete).columns != layout.columns) {
+            unread.append({id, name});
+            result.append(nullptr); // filled below, in the fetch's order
+            continue;
+        }
+        ManagedObject* object = create(*concrete, id);
+        object->written_ = true;
+        object->committed_ = true;
+        fillFromRow(object, layout, *rows, 2);
+        result.append(object);
     }
     if (rows->failed()) {
+        // Objects made from the rows read so far stay registered: they are whole.
         return fail(store_.database().lastError());
     }
-    result.reserve(found.size());
-    for (const auto& [id, name] : found) {
-        if (ManagedObject* object = materialise(name, id)) {
-            result.append(object);
+    rows = CachedStatement();
+    if (!unread.isEmpty()) {
+        int next = 0;
+        for (auto& slot : result) {
+            if (slot == nullptr) {
+                slot = materialise(unread[next].second, unread[next].first);
+                ++next;
+            }
         }
+        result.removeAll(nullptr);
     }
     return result;
 }
@@ -343,6 +396,19 @@ qint64 ManagedObjectContext::count(const FetchRequest& request) {
     }
     const auto counted = store_.database().scalar(sql, request.binds);
     return counted ? counted->toLongLong() : 0;
+}
+
+bool ManagedObjectContext::exists(const FetchRequest& request) {
+    const EntityDescription* entity = model().entity(request.entity);
+    if (entity == nullptr || entity->concreteSubentities().isEmpty() || !flush()) {
+        return false;
+    }
+    QString sql = QStringLiteral("SELECT 1 FROM (%1)").arg(unionOf(*entity));
+    if (!request.where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + request.where;
+    }
+    sql += QStringLiteral(" LIMIT 1");
+    return store_.database().scalar(sql, request.binds).has_value();
 }
 
 QList<ManagedObject*> ManagedObjectContext::relatedObjects(
@@ -591,6 +657,49 @@ bool ManagedObjectContext::flush(QString* error) {
         dirty_.removeFirst();
     }
     return true;
+}
+
+void ManagedObjectContext::rollback() {
+    SqliteDatabase& db = store_.database();
+    if (db.inTransaction()) {
+        db.rollback();
+    }
+    const QList<ManagedObject*> touched = unsaved_;
+    dirty_.clear();
+    unsaved_.clear();
+    unstorable_.clear();
+    for (QList<ManagedObject*>* queue : {&notifyInserted_, &notifyUpdated_, &notifyDeleted_}) {
+        for (ManagedObject* object : std::as_const(*queue)) {
+            object->queuedForNotification_ = false;
+            object->pendingChanges_.clear();
+        }
+        queue->clear();
+    }
+    for (ManagedObject* object : touched) {
+        object->dirty_ = false;
+        object->unsaved_ = false;
+        object->pendingChanges_.clear();
+        object->savedChanges_.clear();
+        std::fill(object->dirtyAttributes_.begin(), object->dirtyAttributes_.end(), false);
+        std::fill(object->dirtyRelationships_.begin(), object->dirtyRelationships_.end(), false);
+        object->written_ = object->committed_;
+        cache_.removeObject(object->objectId(),
+                            static_cast<int>(object->entity().attributes().size()));
+        if (!object->committed_) {
+            object->state_ = ManagedObject::State::Deleted;
+            auto found = objects_.find(object->objectId());
+            if (found != objects_.end()) {
+                removed_.push_back(std::move(found->second));
+                objects_.erase(found);
+            }
+            continue;
+        }
+        object->state_ = ManagedObject::State::Registered;
+        if (!loadRow(object)) {
+            LOG_ERROR("Could not read {} {} back after a rollback",
+                      object->entityName().toStdString(), object->objectId());
+        }
+    }
 }
 
 bool ManagedObjectContext::save(QString* error) {

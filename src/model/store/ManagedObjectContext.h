@@ -44,6 +44,8 @@ public:
     // Empty on error; the reason goes to `error` when given.
     QList<ManagedObject*> fetch(const FetchRequest& request, QString* error = nullptr);
     qint64 count(const FetchRequest& request);
+    // Whether any record matches: stops at the first row and makes no object.
+    bool exists(const FetchRequest& request);
     template <typename T> QList<T*> fetchAs(const FetchRequest& request, QString* error = nullptr) {
         QList<T*> typed;
         for (ManagedObject* object : fetch(request, error)) {
@@ -60,6 +62,10 @@ public:
     // save: nothing is stored in its place.
     bool save(QString* error = nullptr);
     SaveFailure lastSaveFailure() const { return lastSaveFailure_; }
+    // Drops every edit since the last commit: the open transaction is rolled back, objects
+    // inserted since are gone (they read as deleted), the others read their stored values again.
+    // No change notification is posted for the dropped edits.
+    void rollback();
     // Whether pictures and secure values can be encrypted and read now (the key is at hand).
     // While not, stored ones read as absent: nothing read from them may be sent anywhere.
     bool canEncrypt() const;
@@ -75,6 +81,17 @@ signals:
 private:
     friend class ManagedObject;
 
+    // Columns of a row in the order objects are filled from it: attributes that are not
+    // transformed, then each to-one relationship with its order column ("0" when it has none).
+    struct RowLayout {
+        QStringList columns;
+        QString select;
+        QList<int> attributes;
+        QList<int> relationships;
+    };
+    const RowLayout& rowLayout(const EntityDescription& entity);
+    void fillFromRow(ManagedObject* object, const RowLayout& layout, const SqliteStatement& row,
+                     int firstColumn);
     ManagedObject* materialise(const QString& entity, qint64 id);
     ManagedObject* create(const EntityDescription& entity, qint64 id);
     bool loadRow(ManagedObject* object);
@@ -111,6 +128,7 @@ private:
     SaveFailure unstorableReason_ = SaveFailure::None;
     SaveFailure lastSaveFailure_ = SaveFailure::None;
     TransformedValueCache cache_;
+    QHash<const EntityDescription*, RowLayout> layouts_;
     bool notificationScheduled_ = false;
     bool notifying_ = false;
 };

@@ -34,9 +34,11 @@ void ManagedObjectModel::resolve(EntityDescription& entity) {
     }
     entity.attributes_.clear();
     entity.relationships_.clear();
+    entity.partialIndexes_.clear();
     for (const EntityDescription* e : chain) {
         entity.attributes_.append(e->ownAttributes());
         entity.relationships_.append(e->ownRelationships());
+        entity.partialIndexes_.append(e->ownPartialIndexes());
     }
     entity.attributeIndex_.clear();
     entity.relationshipIndex_.clear();
@@ -120,6 +122,9 @@ QByteArray ManagedObjectModel::computeHash() const {
                              .arg(relationship.ordered ? 1 : 0)
                              .toUtf8());
         }
+        for (const auto& index : entity.ownPartialIndexes()) {
+            hash.addData(QStringLiteral("P %1=%2\n").arg(index.column).arg(index.value).toUtf8());
+        }
     }
     return hash.result().toHex();
 }
@@ -131,6 +136,11 @@ ModelBuilder& ModelBuilder::entity(const QString& name, const QString& parent) {
 
 ModelBuilder& ModelBuilder::abstractEntity(const QString& name, const QString& parent) {
     current_ = &model_.declare(name, parent, true);
+    return *this;
+}
+
+ModelBuilder& ModelBuilder::partialIndex(const QString& column, qint64 value) {
+    current_->addPartialIndex({column, value});
     return *this;
 }
 

@@ -52,6 +52,8 @@ public:
     ModelBuilder& date(const QString& name);
     ModelBuilder& picture(const QString& name);
     ModelBuilder& secure(const QString& name);
+    // An index of the current entity's rows (its subentities' too) whose `column` is `value`.
+    ModelBuilder& partialIndex(const QString& column, qint64 value);
 
     ModelBuilder& toOne(const QString& name, const QString& destination, const QString& inverse,
                         DeleteRule rule = DeleteRule::Nullify);

@@ -7,6 +7,37 @@
 #include "model/store/OwnerOnlyFiles.h"
 
 namespace cutivo {
+namespace {
+
+// Statements that change the schema (or the set of attached databases) make every cached
+// statement stale.
+bool changesSchema(const QString& sql) {
+    const QString head = sql.trimmed().left(8).toUpper();
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER")) ||
+           head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ATTACH")) ||
+           head.startsWith(QLatin1String("DETACH"));
+}
+
+} // namespace
+
+CachedStatement::CachedStatement(std::shared_ptr<SqliteStatement> statement)
+    : statement_(std::move(statement)) {}
+
+CachedStatement::~CachedStatement() {
+    if (statement_) {
+        statement_->reset();
+    }
+}
+
+CachedStatement& CachedStatement::operator=(CachedStatement&& other) noexcept {
+    if (this != &other) {
+        if (statement_) {
+            statement_->reset();
+        }
+        statement_ = std::move(other.statement_);
+    }
+    return *this;
+}
 
 SqliteDatabase::~SqliteDatabase() { close(); }
 
@@ -36,6 +67,7 @@ bool SqliteDatabase::open(const QString& path, bool create) {
 }
 
 void SqliteDatabase::close() {
+    clearStatementCache();
     if (db_ != nullptr) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -53,6 +85,9 @@ bool SqliteDatabase::execute(const QString& sql) {
         lastError_ = QStringLiteral("database not open");
         return false;
     }
+    if (changesSchema(sql)) {
+        clearStatementCache();
+    }
     char* message = nullptr;
     const QByteArray text = sql.toUtf8();
     if (const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &message);
@@ -66,11 +101,16 @@ bool SqliteDatabase::execute(const QString& sql) {
 }
 
 bool SqliteDatabase::execute(const QString& sql, const QVariantList& binds) {
-    auto statement = prepare(sql);
+    if (changesSchema(sql)) {
+        clearStatementCache();
+        auto statement = prepare(sql);
+        return statement && statement->bindAll(binds) && statement->run();
+    }
+    auto statement = prepareCached(sql);
     return statement && statement->bindAll(binds) && statement->run();
 }
 
-std::unique_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
+sqlite3_stmt* SqliteDatabase::compile(const QString& sql) {
     if (db_ == nullptr) {
         lastError_ = QStringLiteral("database not open");
         return nullptr;
@@ -80,13 +120,64 @@ std::unique_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
     if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
         SQLITE_OK) {
         recordError(QStringLiteral("prepare"));
+        sqlite3_finalize(stmt);
         return nullptr;
     }
-    return std::make_unique<SqliteStatement>(*this, stmt);
+    return stmt;
+}
+
+std::unique_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
+    sqlite3_stmt* stmt = compile(sql);
+    return stmt == nullptr ? nullptr : std::make_unique<SqliteStatement>(*this, stmt);
+}
+
+CachedStatement SqliteDatabase::prepareCached(const QString& sql) {
+    const auto found = cache_.find(sql);
+    if (found != cache_.end()) {
+        if (found->statement.use_count() > 1) {
+            // Still stepping for someone else (a nested read of the same text).
+            sqlite3_stmt* stmt = compile(sql);
+            return stmt == nullptr
+                       ? CachedStatement()
+                       : CachedStatement(std::make_shared<SqliteStatement>(*this, stmt));
+        }
+        found->lastUse = ++useCounter_;
+        return CachedStatement(found->statement);
+    }
+    sqlite3_stmt* stmt = compile(sql);
+    if (stmt == nullptr) {
+        return {};
+    }
+    auto statement = std::make_shared<SqliteStatement>(*this, stmt);
+    if (cache_.size() >= kStatementCacheSize && !evictOne()) {
+        return CachedStatement(std::move(statement)); // every cached one is in use: not kept
+    }
+    cache_.insert(sql, CacheEntry{statement, ++useCounter_});
+    return CachedStatement(std::move(statement));
+}
+
+bool SqliteDatabase::evictOne() {
+    auto oldest = cache_.end();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (it->statement.use_count() == 1 &&
+            (oldest == cache_.end() || it->lastUse < oldest->lastUse)) {
+            oldest = it;
+        }
+    }
+    if (oldest == cache_.end()) {
+        return false;
+    }
+    cache_.erase(oldest);
+    return true;
+}
+
+void SqliteDatabase::clearStatementCache() {
+    // A statement still lent out is finalised when its lease ends (close_v2 waits for it).
+    cache_.clear();
 }
 
 std::optional<QVariant> SqliteDatabase::scalar(const QString& sql, const QVariantList& binds) {
-    auto statement = prepare(sql);
+    auto statement = prepareCached(sql);
     if (!statement || !statement->bindAll(binds) || !statement->step()) {
         return std::nullopt;
     }
@@ -102,9 +193,15 @@ bool SqliteDatabase::lastErrorWasBusy() const {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-bool SqliteDatabase::begin() { return execute(QStringLiteral("BEGIN IMMEDIATE")); }
-bool SqliteDatabase::commit() { return execute(QStringLiteral("COMMIT")); }
-bool SqliteDatabase::rollback() { return execute(QStringLiteral("ROLLBACK")); }
+bool SqliteDatabase::begin() {
+    return execute(QStringLiteral("BEGIN IMMEDIATE"), {});
+}
+bool SqliteDatabase::commit() {
+    return execute(QStringLiteral("COMMIT"), {});
+}
+bool SqliteDatabase::rollback() {
+    return execute(QStringLiteral("ROLLBACK"), {});
+}
 bool SqliteDatabase::inTransaction() const { return db_ != nullptr && !sqlite3_get_autocommit(db_); }
 qint64 SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 int SqliteDatabase::changes() const { return sqlite3_changes(db_); }

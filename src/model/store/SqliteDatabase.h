@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -14,7 +15,30 @@ namespace cutivo {
 
 class SqliteStatement;
 
+// A statement lent out of the connection's statement cache: reset (bindings cleared, read lock
+// released) when the lease ends, so the next user finds it ready.
+class CachedStatement {
+public:
+    CachedStatement() = default;
+    explicit CachedStatement(std::shared_ptr<SqliteStatement> statement);
+    ~CachedStatement();
+    CachedStatement(CachedStatement&& other) noexcept = default;
+    CachedStatement& operator=(CachedStatement&& other) noexcept;
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+
+    explicit operator bool() const { return statement_ != nullptr; }
+    SqliteStatement* operator->() const { return statement_.get(); }
+    SqliteStatement& operator*() const { return *statement_; }
+
+private:
+    std::shared_ptr<SqliteStatement> statement_;
+};
+
 // A thin owner of one SQLite connection. Every value reaches SQL through bound parameters.
+// Statements run through execute(), scalar() and prepareCached() are compiled once and kept in
+// a small cache (least recently used out), emptied when the schema changes or the connection
+// closes.
 class SqliteDatabase {
 public:
     SqliteDatabase() = default;
@@ -30,6 +54,12 @@ public:
     bool execute(const QString& sql);
     bool execute(const QString& sql, const QVariantList& binds);
     std::unique_ptr<SqliteStatement> prepare(const QString& sql);
+    // A compiled statement from the cache (compiled now when missing). A statement still lent
+    // out is not shared: a second user of the same text gets a statement of its own.
+    CachedStatement prepareCached(const QString& sql);
+    static constexpr int kStatementCacheSize = 64;
+    int cachedStatementCount() const { return static_cast<int>(cache_.size()); }
+    void clearStatementCache();
     // First column of the first row, or none.
     std::optional<QVariant> scalar(const QString& sql, const QVariantList& binds = {});
 
@@ -55,8 +85,17 @@ public:
 private:
     friend class SqliteStatement;
     void recordError(const QString& context);
+    sqlite3_stmt* compile(const QString& sql);
+    bool evictOne();
+
+    struct CacheEntry {
+        std::shared_ptr<SqliteStatement> statement;
+        quint64 lastUse = 0;
+    };
 
     sqlite3* db_ = nullptr;
+    QHash<QString, CacheEntry> cache_;
+    quint64 useCounter_ = 0;
     QString lastError_;
     int lastErrorCode_ = 0;
 };

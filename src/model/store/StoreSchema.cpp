@@ -164,6 +164,22 @@ bool StoreSchema::createOrExtend(SqliteDatabase& db, const ManagedObjectModel& m
             }
         }
     }
+    for (const auto& entity : model.entities()) {
+        if (entity.isAbstract()) {
+            continue;
+        }
+        for (const auto& partial : entity.partialIndexes()) {
+            const QString index = QStringLiteral("I_%1_%2_is_%3")
+                                      .arg(entity.name(), partial.column)
+                                      .arg(partial.value);
+            if (!db.execute(
+                    QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %3 = %4")
+                        .arg(quoted(index), quoted(entity.tableName()), quoted(partial.column))
+                        .arg(partial.value))) {
+                return fail();
+            }
+        }
+    }
     return writeMetadata(db, model) || fail();
 }
 
