@@ -168,8 +168,8 @@ TEST_F(CompareWindowTest, DroppedDemoPhotographsAreMatchedWithMarksOnTheTrueMole
     session->setCurrentPatient(patient);
 
     CountingNavigator navigator;
-    const BodySite back =
-        BodySite::initWithBodySite(BodySite::kBack, BodySite::kSideNone, BodySite::kFacingBack);
+    // The back-view torso button (tag 202) is where the demo files its total-body pair.
+    const BodySite back = BodySite::determineBodySiteWithTag(202);
     auto* screen = new BodyPartImageCompareVC(patient, back, &navigator);
     screen->setWindowFlag(Qt::FramelessWindowHint);
     screen->resize(1420, 900);

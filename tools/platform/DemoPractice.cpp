@@ -19,7 +19,8 @@ namespace {
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 constexpr int kDoctorRole = 2;
 constexpr int kAcceptedConnection = 1;
-constexpr int kBackSite = 4;
+// The back of the trunk as the body-part screen's back-view torso button files it.
+constexpr int kBackTorsoSite = 12;
 constexpr int kBackFacing = 1;
 constexpr int kMolesPerPatient = 3;
 constexpr int kBackMoles = 30;
@@ -255,7 +256,7 @@ void DemoPractice::addDiagnosis(qint64 checkup, qint64 patient, qint64 doctor, i
 QJsonObject DemoPractice::backPhotograph(qint64 takenMs) const {
     return {{"date", WireRecord::isoDate(takenMs)},
             {"specs", "Total-body camera"},
-            {"body_site", kBackSite},
+            {"body_site", kBackTorsoSite},
             {"body_side", -1},
             {"facing", kBackFacing},
             {"body_site_string", "Back"}};
