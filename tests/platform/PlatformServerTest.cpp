@@ -490,7 +490,9 @@ TEST_F(PlatformServerTest, DemoPracticeListsTheDoctorsPatientsAndTheirRecords) {
     EXPECT_GE(objects(client->get("/archive/v2/diagnosis", query)).size(), 6);
     const QJsonArray photographs = objects(client->get("/totalbody/v1/body_image", query));
     ASSERT_EQ(photographs.size(), 2);
-    EXPECT_EQ(photographs[0].toObject().value("body_site").toDouble(), 4);
+    // The back-view torso (site 12, facing back), where the body-part screen looks for it.
+    EXPECT_EQ(photographs[0].toObject().value("body_site").toDouble(), 12);
+    EXPECT_EQ(photographs[0].toObject().value("facing").toDouble(), 1);
     EXPECT_GE(objects(client->get("/totalbody/v1/mole_map", query)).size(), 2);
 
     const QJsonObject templates = client->get("/settings/v1/templates");
