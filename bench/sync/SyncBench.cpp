@@ -5,8 +5,7 @@
 // - the initial download of a practice of 55 patients and 2,060 images into an empty store,
 //   beside a replay of the same requests;
 // - the first read of 100 stored thumbnails, beside 200 PBKDF2 derivations on 2 threads.
-// The replays run once on one keep-alive connection (sequential) and once on as many
-// connections as the client keeps requests in flight (parallel).
+// The replays run on one keep-alive connection.
 // Run it inside scripts/with-test-services.sh (sign-in keeps the login in the key store):
 //   build/bench/sync/sync_bench
 // SYNC_BENCH_PLATFORM=<path of a cutivo-platform> measures against another build of the
@@ -22,6 +21,7 @@
 #include <QUrlQuery>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <cstdio>
 #include <thread>
 
 #include "model/TestStore.h"
@@ -354,11 +354,14 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
             static_cast<double>(fresh.context().count(FetchRequest::all("Patient")));
         // The limits: the same requests by a plain client (downloads first: the upload
         // replay adds records to the platform).
-        const int parallel = InitialDownload::kPicturesInFlight;
-        state.counters["download_replay_seq_s"] = replay(platform, downloadRequests, 1);
-        state.counters["download_replay_par_s"] = replay(platform, downloadRequests, parallel);
-        state.counters["upload_replay_seq_s"] = replay(platform, uploadRequests, 1);
-        state.counters["upload_replay_par_s"] = replay(platform, uploadRequests, parallel);
+        // One keep-alive connection: several at once can wait on the platform's few server
+        // threads while the client's idle connections hold them.
+        state.counters["download_replay_s"] = replay(platform, downloadRequests, 1);
+        std::fprintf(stderr, "download_s=%.3f download_replay_s=%.3f\n",
+                     state.counters["download_s"].value, state.counters["download_replay_s"].value);
+        state.counters["upload_replay_s"] = replay(platform, uploadRequests, 1);
+        std::fprintf(stderr, "upload_pass_s=%.3f upload_replay_s=%.3f\n",
+                     state.counters["upload_pass_s"].value, state.counters["upload_replay_s"].value);
         ServerRequest::setServerRequestHandler(nullptr);
         ServerRequest::setSession(nullptr);
     }
