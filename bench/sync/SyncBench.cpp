@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <cstdio>
+#include <httplib.h>
 #include <thread>
 
 #include "model/TestStore.h"
@@ -196,9 +196,9 @@ struct ReplayClient {
     }
     bool send(const Recorded& r) {
         auto answer = r.method == "GET" ? http->Get(r.target.c_str(), headers)
-                      : r.multipart     ? http->Post(r.target.c_str(), headers, r.parts)
-                                        : http->Post(r.target.c_str(), headers, r.json,
-                                                     "application/json");
+                      : r.multipart
+                          ? http->Post(r.target.c_str(), headers, r.parts)
+                          : http->Post(r.target.c_str(), headers, r.json, "application/json");
         return answer && answer->status >= 200 && answer->status < 500;
     }
 };
@@ -361,7 +361,8 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
                      state.counters["download_s"].value, state.counters["download_replay_s"].value);
         state.counters["upload_replay_s"] = replay(platform, uploadRequests, 1);
         std::fprintf(stderr, "upload_pass_s=%.3f upload_replay_s=%.3f\n",
-                     state.counters["upload_pass_s"].value, state.counters["upload_replay_s"].value);
+                     state.counters["upload_pass_s"].value,
+                     state.counters["upload_replay_s"].value);
         ServerRequest::setServerRequestHandler(nullptr);
         ServerRequest::setSession(nullptr);
     }

@@ -1,8 +1,8 @@
 #include "security/CryptoWorkers.h"
 
 #include <QThread>
-#include <algorithm>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <memory>

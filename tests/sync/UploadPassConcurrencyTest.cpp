@@ -24,10 +24,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        QObject::connect(&context(), &ManagedObjectContext::objectsDidChange,
-                         [](const ObjectsChange& change) {
-                             ChangeTracker::handleDataModelChange(change);
-                         });
+        QObject::connect(
+            &context(), &ManagedObjectContext::objectsDidChange,
+            [](const ObjectsChange& change) { ChangeTracker::handleDataModelChange(change); });
         login();
         Outcome patients;
         ServerRequest::getUsersWithRole(1, std::nullopt, {}, patients.completion());
@@ -86,8 +85,8 @@ TEST_F(UploadPassConcurrencyTest, ParentsGoFirstAndARefusedPictureAmongManyStays
     unknown->setPrimitiveValue("synced", 1);
     QList<Image*> refused;
     for (int i = 0; i < 2; ++i) {
-        refused << Image::imageWithNSImage(picture(20 + i), QDateTime::currentDateTimeUtc(), "",
-                                           "", unknown, Image::Clinical, context());
+        refused << Image::imageWithNSImage(picture(20 + i), QDateTime::currentDateTimeUtc(), "", "",
+                                           unknown, Image::Clinical, context());
     }
     context().processPendingChanges();
     runPass();

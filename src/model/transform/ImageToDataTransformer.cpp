@@ -46,8 +46,8 @@ void ImageToDataTransformer::prepare(const QVariant& value) const {
     std::lock_guard lock(preparedMutex_);
     preparedBytes_ += encrypted->size();
     prepared_.push_front(Prepared{picture.cacheKey(), *encrypted, *password});
-    while (!prepared_.empty() &&
-           (static_cast<int>(prepared_.size()) > kMaxPrepared || preparedBytes_ > kMaxPreparedBytes)) {
+    while (!prepared_.empty() && (static_cast<int>(prepared_.size()) > kMaxPrepared ||
+                                  preparedBytes_ > kMaxPreparedBytes)) {
         preparedBytes_ -= prepared_.back().bytes.size();
         prepared_.pop_back();
     }
