@@ -1,22 +1,40 @@
-// Sync against the reference platform: one upload pass of 1,000 due records, then the initial
-// download of a generated practice of 50 patients and 2,000 images into an empty store. Run it
-// inside scripts/with-test-services.sh (sign-in keeps the login in the key store):
+// Sync against the reference platform on loopback, each figure beside its limit measured in the
+// same run:
+// - one upload pass of 1,000 due images, beside a replay of the very same requests by a plain
+//   C++ HTTP client (cpp-httplib);
+// - the initial download of a practice of 55 patients and 2,060 images into an empty store,
+//   beside a replay of the same requests;
+// - the first read of 100 stored thumbnails, beside 200 PBKDF2 derivations on 2 threads.
+// The replays run on one keep-alive connection.
+// Run it inside scripts/with-test-services.sh (sign-in keeps the login in the key store):
 //   build/bench/sync/sync_bench
+// SYNC_BENCH_PLATFORM=<path of a cutivo-platform> measures against another build of the
+// platform.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <httplib.h>
+#include <thread>
 
 #include "model/TestStore.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Doctor.h"
 #include "model/entities/Image.h"
+#include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Patient.h"
 #include "model/entities/Permission.h"
+#include "model/store/SqliteDatabase.h"
+#include "model/transform/ImageToDataTransformer.h"
+#include "security/EncryptedData.h"
 #include "sync/ChangeTracker.h"
 #include "sync/HandleServerRequestMac.h"
 #include "sync/InitialDownload.h"
@@ -29,7 +47,7 @@ using namespace cutivo;
 
 namespace {
 
-constexpr int kPatients = 50;
+constexpr int kPatients = 50; // with the demo practice's 5: 55 patients, 2,060 images
 constexpr int kMolesPerPatient = 4;
 constexpr int kImagesPerMole = 10; // one checkup per mole: 2,000 images in all
 
@@ -59,7 +77,9 @@ struct Platform {
     QProcess process;
     QString url, email, password;
     bool start() {
-        process.setProgram(QStringLiteral(CUTIVO_PLATFORM_EXE));
+        const QByteArray other = qgetenv("SYNC_BENCH_PLATFORM");
+        process.setProgram(other.isEmpty() ? QStringLiteral(CUTIVO_PLATFORM_EXE)
+                                           : QString::fromLocal8Bit(other));
         process.setArguments({"--port", "0", "--data", data.path(), "--demo"});
         process.start();
         while (email.isEmpty() && process.waitForReadyRead(60000)) {
@@ -91,6 +111,125 @@ bool login(const Platform& platform) {
                                           });
     waitUntil([&] { return done; });
     return ok;
+}
+
+// One request as the client sent it, enough to send it again with another client.
+struct Recorded {
+    std::string method;
+    std::string target; // path and query
+    std::string json;   // JSON body, or empty
+    httplib::MultipartFormDataItems parts;
+    bool multipart = false;
+};
+
+std::string textOf(const QJsonValue& value) {
+    if (value.isBool()) {
+        return value.toBool() ? "true" : "false";
+    }
+    if (value.isDouble()) {
+        return QString::number(value.toDouble(), 'g', 17).toStdString();
+    }
+    return value.toString().toStdString();
+}
+
+Recorded record(const PlatformClient::SentRequest& sent) {
+    Recorded r;
+    r.method = sent.method.toStdString();
+    r.target = sent.url.path(QUrl::FullyEncoded).toStdString();
+    if (sent.url.hasQuery()) {
+        r.target += "?" + sent.url.query(QUrl::FullyEncoded).toStdString();
+    }
+    r.json = sent.jsonBody.toStdString();
+    if (sent.call != nullptr && sent.call->form == PlatformCall::Form::Multipart) {
+        r.multipart = true;
+        for (auto it = sent.call->body.constBegin(); it != sent.call->body.constEnd(); ++it) {
+            r.parts.push_back({it.key().toStdString(), textOf(it.value()), "", ""});
+        }
+        for (auto it = sent.call->params.cbegin(); it != sent.call->params.cend(); ++it) {
+            r.parts.push_back(
+                {it.key().toStdString(), it.value().toString().toStdString(), "", ""});
+        }
+        if (!sent.call->fileBytes.isEmpty()) {
+            r.parts.push_back({sent.call->filePartName.toStdString(),
+                               sent.call->fileBytes.toStdString(), "image.jpg", "image/jpg"});
+        }
+    }
+    return r;
+}
+
+// A plain client signed in as the demo doctor: its own session cookie and CSRF token.
+struct ReplayClient {
+    std::unique_ptr<httplib::Client> http;
+    httplib::Headers headers;
+    bool signIn(const Platform& platform) {
+        const QUrl base(platform.url);
+        http = std::make_unique<httplib::Client>(base.host().toStdString(), base.port());
+        http->set_keep_alive(true);
+        http->set_tcp_nodelay(true);
+        const QJsonObject body{{"email", platform.email},
+                               {"password", platform.password},
+                               {"role", 2},
+                               {"oldPassword", ""}};
+        const std::string path = base.path().toStdString() + "account/auth_user";
+        auto answer = http->Post(path.c_str(), QJsonDocument(body).toJson().toStdString(),
+                                 "application/json");
+        if (!answer || answer->status != 200) {
+            return false;
+        }
+        std::string cookies;
+        std::string csrf;
+        for (const auto& [name, value] : answer->headers) {
+            if (name != "Set-Cookie") {
+                continue;
+            }
+            const std::string pair = value.substr(0, value.find(';'));
+            cookies += (cookies.empty() ? "" : "; ") + pair;
+            if (pair.rfind("csrftoken=", 0) == 0) {
+                csrf = pair.substr(10);
+            }
+        }
+        headers = {{"Cookie", cookies},
+                   {"X-CSRFToken", csrf},
+                   {"Accept", "application/json"},
+                   {"referer", platform.url.toStdString()}};
+        return true;
+    }
+    bool send(const Recorded& r) {
+        auto answer = r.method == "GET" ? http->Get(r.target.c_str(), headers)
+                      : r.multipart
+                          ? http->Post(r.target.c_str(), headers, r.parts)
+                          : http->Post(r.target.c_str(), headers, r.json, "application/json");
+        return answer && answer->status >= 200 && answer->status < 500;
+    }
+};
+
+// Sends the requests again, on `connections` keep-alive connections; seconds, or -1 when a
+// request failed.
+double replay(const Platform& platform, const std::vector<Recorded>& requests, int connections) {
+    std::vector<ReplayClient> clients(static_cast<size_t>(connections));
+    for (ReplayClient& client : clients) {
+        if (!client.signIn(platform)) {
+            return -1;
+        }
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> threads;
+    for (ReplayClient& client : clients) {
+        threads.emplace_back([&] {
+            for (size_t i = next++; i < requests.size(); i = next++) {
+                if (!client.send(requests[i])) {
+                    ok = false;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return ok ? static_cast<double>(timer.nsecsElapsed()) / 1e9 : -1;
 }
 
 QImage picture(int seed) {
@@ -158,6 +297,10 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         runPass(); // checkups
         // The measured pass: 1,000 due images (the rest follow in the next pass).
         const quint64 requestsBefore = PlatformClient::shared().requestsSent();
+        std::vector<Recorded> uploadRequests;
+        PlatformClient::shared().setRequestObserver([&](const PlatformClient::SentRequest& sent) {
+            uploadRequests.push_back(record(sent));
+        });
         QElapsedTimer timer;
         timer.start();
         int answered = 0;
@@ -174,6 +317,7 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         }
         waitUntil([&] { return pass.inFlight() == 0; });
         QObject::disconnect(counter);
+        PlatformClient::shared().setRequestObserver({});
         state.counters["upload_pass_s"] = static_cast<double>(timer.elapsed()) / 1000.0;
         state.counters["upload_requests"] = static_cast<double>(PlatformClient::shared().requestsSent() - requestsBefore);
         state.counters["uploaded"] = answered;
@@ -190,6 +334,10 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
             return;
         }
         const quint64 downloadBefore = PlatformClient::shared().requestsSent();
+        std::vector<Recorded> downloadRequests;
+        PlatformClient::shared().setRequestObserver([&](const PlatformClient::SentRequest& sent) {
+            downloadRequests.push_back(record(sent));
+        });
         timer.restart();
         bool finished = false;
         InitialDownload download(freshSession, [&](Patient* p) { freshSession.patient_ = p; });
@@ -197,16 +345,115 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         QObject::connect(&download, &InitialDownload::failed, [&](const QString&) { finished = true; });
         download.start();
         waitUntil([&] { return finished; });
+        PlatformClient::shared().setRequestObserver({});
         state.counters["download_s"] = static_cast<double>(timer.elapsed()) / 1000.0;
         state.counters["download_requests"] =
             static_cast<double>(PlatformClient::shared().requestsSent() - downloadBefore);
         state.counters["downloaded_images"] = static_cast<double>(fresh.context().count(FetchRequest::all("Image")));
         state.counters["downloaded_patients"] =
             static_cast<double>(fresh.context().count(FetchRequest::all("Patient")));
+        // The limits: the same requests by a plain client (downloads first: the upload
+        // replay adds records to the platform).
+        // One keep-alive connection: several at once can wait on the platform's few server
+        // threads while the client's idle connections hold them.
+        state.counters["download_replay_s"] = replay(platform, downloadRequests, 1);
+        std::fprintf(stderr, "download_s=%.3f download_replay_s=%.3f\n",
+                     state.counters["download_s"].value, state.counters["download_replay_s"].value);
+        state.counters["upload_replay_s"] = replay(platform, uploadRequests, 1);
+        std::fprintf(stderr, "upload_pass_s=%.3f upload_replay_s=%.3f\n",
+                     state.counters["upload_pass_s"].value,
+                     state.counters["upload_replay_s"].value);
         ServerRequest::setServerRequestHandler(nullptr);
         ServerRequest::setSession(nullptr);
     }
 }
 BENCHMARK(BM_UploadPassAndInitialDownload)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The first read of 100 thumbnails in a freshly opened store. Arguments: whether the values were
+// written one salt pair per value (as before keys were cached: every value derives its own two
+// keys) or one per store session (as now), and whether the reader asks for the 100 at once
+// (decrypted side by side) or one after the other.
+struct ThumbnailStore {
+    test::TestStore store;
+    QList<qint64> ids;
+    explicit ThumbnailStore(bool perValueSalts) {
+        auto& context = store.context();
+        auto* checkup = context.insert<Checkup>();
+        for (int i = 0; i < 100; ++i) {
+            auto* image = Image::imageWithNSImage(picture(i), QDateTime::currentDateTimeUtc(), "",
+                                                  "", checkup, 1, context);
+            image->createThumbnail();
+        }
+        context.save();
+        for (ManagedObject* image : context.fetch(FetchRequest::all("Image"))) {
+            ids << image->objectId();
+        }
+        if (perValueSalts) {
+            // Rewritten the way values were written before: fresh salts for every value.
+            SqliteDatabase db;
+            db.open(store.store->storePath(), false);
+            for (qint64 id : ids) {
+                const QByteArray tiff = ImageToDataTransformer::tiffRepresentation(
+                    picture(static_cast<int>(id)).scaled(100, 75));
+                const auto bytes =
+                    EncryptedData::encrypt(tiff, QString::fromLatin1(test::kTestPassword));
+                db.execute(QStringLiteral("UPDATE \"Z_Image\" SET thumbnail = ? WHERE id = ?"),
+                           {*bytes, id});
+            }
+        }
+    }
+};
+
+void BM_FirstRead100Thumbnails(benchmark::State& state) {
+    const bool perValueSalts = state.range(0) != 0;
+    const bool together = state.range(1) != 0;
+    ThumbnailStore fixture(perValueSalts);
+    for (auto _ : state) {
+        fixture.store.reopen(); // a new session: nothing decrypted, no key derived yet
+        auto& context = fixture.store.context();
+        QList<ManagedObject*> images;
+        for (qint64 id : fixture.ids) {
+            images << context.existingObject(id);
+        }
+        if (together) {
+            context.prefetchTransformed(images, QStringLiteral("thumbnail"));
+        }
+        int read = 0;
+        for (ManagedObject* image : images) {
+            read += static_cast<Image*>(image)->thumbnail().isNull() ? 0 : 1;
+        }
+        if (read != 100) {
+            state.SkipWithError("thumbnails missing");
+        }
+    }
+}
+BENCHMARK(BM_FirstRead100Thumbnails)
+    ->ArgNames({"per_value_salts", "together"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The limit beside it: the 200 derivations 100 values with their own salts need, on 2 threads.
+void BM_Pbkdf2Derivations200On2Threads(benchmark::State& state) {
+    const QString password = QString::fromLatin1(test::kTestPassword);
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 100; ++i) {
+                    const QByteArray salt = QByteArray::number(t * 1000 + i).leftJustified(8, 'x');
+                    benchmark::DoNotOptimize(EncryptedData::deriveKey(password, salt, 1000));
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+}
+BENCHMARK(BM_Pbkdf2Derivations200On2Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -103,9 +103,12 @@ bool LocalStore::open() {
     problemDetail_.clear();
     context_ = std::make_unique<ManagedObjectContext>(*store_);
     CutivoModel::registerClasses(*context_);
+    // One cipher per store session: its values share one salt pair, so keys are derived once.
+    const auto cipher = std::make_shared<AtRestCipher>();
     context_->setTransformer(AttributeType::Picture,
-                             std::make_shared<ImageToDataTransformer>(password_));
-    context_->setTransformer(AttributeType::Secure, std::make_shared<SecureTransformer>(password_));
+                             std::make_shared<ImageToDataTransformer>(password_, cipher));
+    context_->setTransformer(AttributeType::Secure,
+                             std::make_shared<SecureTransformer>(password_, cipher));
     return true;
 }
 

@@ -166,12 +166,36 @@ std::optional<QByteArray> EncryptedData::encrypt(const QByteArray& plain, const 
         return std::nullopt;
     const KeyBuffer encryptionKeyBuffer(*encryptionKey);
     const KeyBuffer hmacKeyBuffer(*hmacKey);
+    return encryptWithDerivedKeys(plain, Keys{encryptionKeyBuffer.bytes(), hmacKeyBuffer.bytes()},
+                                  salts);
+}
+
+std::optional<QByteArray> EncryptedData::encryptWithDerivedKeys(const QByteArray& plain,
+                                                                const Keys& keys,
+                                                                const Salts& salts) {
+    if (!hasValidSalts(salts) || keys.encryptionKey.size() != kKeySize ||
+        keys.hmacKey.size() != kKeySize)
+        return std::nullopt;
     QByteArray header;
     header.reserve(kPasswordHeaderSize);
     header.append(kVersion).append(kPasswordOptions);
     header.append(salts.encryptionSalt).append(salts.hmacSalt).append(salts.iv);
-    return sealWithHeader(header, plain, encryptionKeyBuffer.bytes(), hmacKeyBuffer.bytes(),
-                          salts.iv);
+    return sealWithHeader(header, plain, keys.encryptionKey, keys.hmacKey, salts.iv);
+}
+
+std::optional<EncryptedData::Salts> EncryptedData::saltsOf(const QByteArray& encrypted) {
+    if (!hasValidShape(encrypted, kPasswordOptions, kPasswordHeaderSize))
+        return std::nullopt;
+    return Salts{encrypted.mid(2, kSaltSize), encrypted.mid(2 + kSaltSize, kSaltSize),
+                 encrypted.mid(2 + 2 * kSaltSize, kIvSize)};
+}
+
+std::optional<QByteArray> EncryptedData::decryptWithDerivedKeys(const QByteArray& encrypted,
+                                                                const Keys& keys) {
+    if (keys.encryptionKey.size() != kKeySize || keys.hmacKey.size() != kKeySize ||
+        !hasValidShape(encrypted, kPasswordOptions, kPasswordHeaderSize))
+        return std::nullopt;
+    return openAfterHeader(encrypted, kPasswordHeaderSize, keys.encryptionKey, keys.hmacKey);
 }
 
 std::optional<QByteArray> EncryptedData::decrypt(const QByteArray& encrypted,

@@ -60,6 +60,16 @@ public:
                                                      const QByteArray& iv);
     static std::optional<QByteArray> decryptWithKeys(const QByteArray& encrypted, const Keys& keys);
 
+    // Password form with keys already derived from the salts (a key cache's keys): the same
+    // bytes as encrypt() with that password and those salts.
+    static std::optional<QByteArray> encryptWithDerivedKeys(const QByteArray& plain,
+                                                            const Keys& keys, const Salts& salts);
+    // The two salts of a password-form value whose shape is valid (none otherwise).
+    static std::optional<Salts> saltsOf(const QByteArray& encrypted);
+    // Decrypts a password-form value with keys derived from its salts.
+    static std::optional<QByteArray> decryptWithDerivedKeys(const QByteArray& encrypted,
+                                                            const Keys& keys);
+
     // PBKDF2-HMAC-SHA1, 32 bytes, over the password's UTF-8 bytes.
     static std::optional<QByteArray> deriveKey(const QString& password, const QByteArray& salt,
                                                int iterations);

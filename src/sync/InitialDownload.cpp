@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <utility>
 
 #include "log/Log.h"
 #include "model/CoreDataFetches.h"
@@ -195,6 +196,7 @@ void InitialDownload::select(Patient* patient) {
 
 void InitialDownload::fail(const QString& message) {
     running_ = false;
+    failedNow_ = true;
     emit failed(message);
 }
 
@@ -247,50 +249,62 @@ void InitialDownload::pullPatients() {
             self->stopAvailable_ = true;
             emit self->stopAvailableChanged(true);
             self->setPhase(Phase::PatientData);
-            self->pullPatientData(0);
+            self->nextPatient_ = 0;
+            self->pullPatientData();
         });
 }
 
-void InitialDownload::pullPatientData(int index) {
-    if (shouldStop_) {
+void InitialDownload::pullPatientData() {
+    if (halted()) {
         return;
     }
-    if (index >= patientList_.size()) {
+    while (pullsInFlight_ < kPatientsInFlight && nextPatient_ < patientList_.size()) {
+        startPatientData(nextPatient_++);
+    }
+    if (pullsInFlight_ == 0 && nextPatient_ >= patientList_.size()) {
+        select(nullptr);
         setPhase(Phase::Images);
         downloadPatientImages(0);
-        return;
     }
+}
+
+void InitialDownload::startPatientData(int index) {
     Patient* patient = patientList_.at(index);
     if (!isPending(patient)) {
         advanceProgress();
-        pullPatientData(index + 1);
         return;
     }
     select(patient);
     setDetail(QStringLiteral("%1/%2 Patient Downloaded\nRetrieving info for %3"), index, patient);
+    ++pullsInFlight_;
     QPointer<InitialDownload> self(this);
-    PullSync::getFromServerMolesForPatient(patient,
-                                           [self, patient, index](bool ok, const QVariant&) {
-                                               if (self == nullptr || self->shouldStop_) {
-                                                   return;
-                                               }
-                                               if (!ok) {
-                                                   self->failedPatients_.insert(patient);
-                                               }
-                                               LOG_INFO("DONE: patient {}", patient->objectId());
-                                               self->select(nullptr);
-                                               self->advanceProgress();
-                                               self->pullPatientData(index + 1);
-                                           });
+    PullSync::getFromServerMolesForPatient(patient, [self, patient](bool ok, const QVariant&) {
+        if (self == nullptr || self->halted()) {
+            return;
+        }
+        --self->pullsInFlight_;
+        if (!ok) {
+            self->failedPatients_.insert(patient);
+        }
+        LOG_INFO("DONE: patient {}", patient->objectId());
+        self->advanceProgress();
+        self->pullPatientData();
+    });
 }
 
 void InitialDownload::downloadPatientImages(int patientIndex) {
-    if (shouldStop_) {
+    if (halted()) {
         return;
     }
     if (patientIndex >= patientList_.size()) {
-        setPhase(Phase::BodyPartImages);
-        pullBodyPartImages(0);
+        QPointer<InitialDownload> self(this);
+        whenPicturesDone([self] {
+            if (self != nullptr && !self->halted()) {
+                self->setPhase(Phase::BodyPartImages);
+                self->nextPatient_ = 0;
+                self->pullBodyPartImages();
+            }
+        });
         return;
     }
     Patient* patient = patientList_.at(patientIndex);
@@ -308,71 +322,120 @@ void InitialDownload::downloadPatientImages(int patientIndex) {
             pictures.append(image);
         }
     }
+    // The next patient's pictures join the queue once this patient's have all left it, so
+    // the requests in flight never run dry between patients.
     QPointer<InitialDownload> self(this);
-    downloadNextPicture(patient, pictures, 0, [self, patientIndex] {
+    refill_ = [self, patientIndex] {
         if (self != nullptr) {
             self->downloadPatientImages(patientIndex + 1);
         }
-    });
+    };
+    queuePictures(patient, pictures);
 }
 
-void InitialDownload::downloadNextPicture(Patient* patient, QList<ManagedObject*> pictures,
-                                          int index, std::function<void()> done) {
-    if (shouldStop_) {
-        return;
+void InitialDownload::queuePictures(Patient* patient, const QList<ManagedObject*>& pictures) {
+    for (ManagedObject* picture : pictures) {
+        pictureQueue_.append({patient, picture});
+        ++picturesLeft_[patient];
     }
-    if (index >= pictures.size()) {
-        done();
-        return;
-    }
-    ManagedObject* picture = pictures.at(index);
-    const QString path = fullSizePath(picture);
-    if (picture->integerValue(QStringLiteral("fullSizeImageSynced")) == 1 || path.isEmpty()) {
-        if (!path.isEmpty()) {
-            LOG_INFO("Downloaded full size already");
+    pumpPictures();
+}
+
+void InitialDownload::pumpPictures() {
+    while (!halted() && picturesInFlight_ < kPicturesInFlight && !pictureQueue_.isEmpty()) {
+        const QueuedPicture next = pictureQueue_.takeFirst();
+        ManagedObject* picture = next.picture;
+        const QString path = fullSizePath(picture);
+        if (picture->integerValue(QStringLiteral("fullSizeImageSynced")) == 1 || path.isEmpty()) {
+            if (!path.isEmpty()) {
+                LOG_INFO("Downloaded full size already");
+            }
+            pictureDone(next.patient);
+            continue;
         }
-        downloadNextPicture(patient, std::move(pictures), index + 1, std::move(done));
+        ++picturesInFlight_;
+        QPointer<InitialDownload> self(this);
+        Patient* patient = next.patient;
+        ServerRequest::downloadImageWithPath(path, ServerRequest::ImageVersion::Full, picture,
+                                             [self, patient, picture](bool ok, const QVariant&) {
+                                                 if (self == nullptr || self->halted()) {
+                                                     return;
+                                                 }
+                                                 --self->picturesInFlight_;
+                                                 if (ok) {
+                                                     finishFullSize(picture);
+                                                 } else {
+                                                     self->failedPatients_.insert(
+                                                         patient); // tried again at the next start
+                                                 }
+                                                 self->pictureDone(patient);
+                                                 self->pumpPictures();
+                                             });
+    }
+    if (halted() || !pictureQueue_.isEmpty()) {
         return;
     }
-    QPointer<InitialDownload> self(this);
-    ServerRequest::downloadImageWithPath(
-        path, ServerRequest::ImageVersion::Full, picture,
-        [self, patient, pictures, index, picture, done](bool ok, const QVariant&) {
-            if (self == nullptr || self->shouldStop_) {
-                return;
-            }
-            if (ok) {
-                finishFullSize(picture);
-            } else {
-                self->failedPatients_.insert(patient); // tried again at the next start
-            }
-            self->downloadNextPicture(patient, pictures, index + 1, done);
-        });
+    if (refill_) {
+        std::exchange(refill_, {})();
+        return;
+    }
+    if (picturesInFlight_ == 0 && drained_) {
+        std::exchange(drained_, {})();
+    }
 }
 
-void InitialDownload::pullBodyPartImages(int patientIndex) {
-    if (shouldStop_) {
+void InitialDownload::pictureDone(Patient* patient) {
+    auto left = picturesLeft_.find(patient);
+    if (left != picturesLeft_.end() && --left.value() <= 0) {
+        picturesLeft_.erase(left);
+        if (bodyPartsPulled_.contains(patient)) {
+            completePatient(patient);
+        }
+    }
+}
+
+void InitialDownload::whenPicturesDone(std::function<void()> next) {
+    drained_ = std::move(next);
+    pumpPictures();
+}
+
+void InitialDownload::pullBodyPartImages() {
+    if (halted()) {
         return;
     }
-    if (patientIndex >= patientList_.size()) {
-        finish();
-        return;
+    while (pullsInFlight_ < kPatientsInFlight && nextPatient_ < patientList_.size()) {
+        startBodyPartPull(nextPatient_++);
+        if (halted()) {
+            return;
+        }
     }
-    Patient* patient = patientList_.at(patientIndex);
+    if (pullsInFlight_ == 0 && nextPatient_ >= patientList_.size()) {
+        QPointer<InitialDownload> self(this);
+        whenPicturesDone([self] {
+            if (self != nullptr && !self->halted()) {
+                self->finish();
+            }
+        });
+    }
+}
+
+void InitialDownload::startBodyPartPull(int index) {
+    Patient* patient = patientList_.at(index);
     advanceProgress();
     if (!isPending(patient)) {
-        pullBodyPartImages(patientIndex + 1);
         return;
     }
     select(patient);
-    setDetail(QStringLiteral("%1/%2 Patient Data Downloaded\nRetrieving info for %3"), patientIndex,
+    setDetail(QStringLiteral("%1/%2 Patient Data Downloaded\nRetrieving info for %3"), index,
               patient);
+    ++pullsInFlight_;
     QPointer<InitialDownload> self(this);
     PullSync::getFromServerBodyPartImagesForPatient(
-        patient, [self, patient, patientIndex](bool ok, const QVariant&) {
-            if (self == nullptr || self->shouldStop_) {
+        patient, [self, patient](bool ok, const QVariant&) {
+            if (self == nullptr || self->halted()) {
                 return;
             }
+            --self->pullsInFlight_;
             if (!ok) {
                 LOG_ERROR("getFromServerBodyPartImagesForPatient did not return success");
                 self->fail(
@@ -384,12 +447,13 @@ void InitialDownload::pullBodyPartImages(int patientIndex) {
                  CoreDataFetches::fetchBodyPartImages(*self->session_.context(), patient)) {
                 photographs.append(photograph);
             }
-            self->downloadNextPicture(patient, photographs, 0, [self, patient, patientIndex] {
-                if (self != nullptr) {
-                    self->completePatient(patient);
-                    self->pullBodyPartImages(patientIndex + 1);
-                }
-            });
+            self->bodyPartsPulled_.insert(patient);
+            if (photographs.isEmpty()) {
+                self->completePatient(patient);
+            } else {
+                self->queuePictures(patient, photographs);
+            }
+            self->pullBodyPartImages();
         });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -18,12 +19,16 @@ class Patient;
 class SyncSession;
 
 // Fills an empty store from the platform in four phases: patients, each patient's data,
-// full-size pictures, body-part photographs. One platform request of its own at a time; a
-// download screen drives it and follows its signals.
+// full-size pictures, body-part photographs. The phases follow each other; inside a phase a few
+// patients' pulls and a few pictures travel at once (each patient's own pull chain keeps its
+// order). A download screen drives it and follows its signals.
 class InitialDownload : public QObject {
     Q_OBJECT
 public:
     enum class Phase { Idle, Patients, PatientData, Images, BodyPartImages, Finished };
+    // Patients whose pulls run at once (phases 2 and 4), and full-size pictures in flight.
+    static constexpr int kPatientsInFlight = 4;
+    static constexpr int kPicturesInFlight = 6;
     // Makes a patient the application's selected patient (none clears it).
     using SelectPatient = std::function<void(Patient*)>;
 
@@ -67,13 +72,20 @@ private:
     void select(Patient* patient);
     void fail(const QString& message);
     void finish();
-    // Phases, each a chain of steps started from the previous step's completion.
+    // Phases, each a chain of steps started from the previous steps' completions.
     void pullPatients();
-    void pullPatientData(int index);
+    void pullPatientData();
+    void startPatientData(int index);
     void downloadPatientImages(int patientIndex);
-    void downloadNextPicture(Patient* patient, QList<ManagedObject*> pictures, int index,
-                             std::function<void()> done);
-    void pullBodyPartImages(int patientIndex);
+    void pullBodyPartImages();
+    void startBodyPartPull(int index);
+    // Full-size pictures: a queue worked off with a few requests in flight.
+    void queuePictures(Patient* patient, const QList<ManagedObject*>& pictures);
+    void pumpPictures();
+    void pictureDone(Patient* patient);
+    // Runs `next` once every queued picture has been answered.
+    void whenPicturesDone(std::function<void()> next);
+    bool halted() const { return shouldStop_ || failedNow_; }
     // A patient still to download (all of them in a first download).
     bool isPending(Patient* patient) const;
     // The patient's records and pictures are all stored: it leaves the unfinished list.
@@ -95,6 +107,23 @@ private:
     bool markedNow_ = false;
     // Patients with a step that failed in this run: they stay unfinished.
     QSet<Patient*> failedPatients_;
+    // A step failed and ended the download.
+    bool failedNow_ = false;
+    // Phases 2 and 4: the next patient to start and the pulls in flight.
+    int nextPatient_ = 0;
+    int pullsInFlight_ = 0;
+    struct QueuedPicture {
+        Patient* patient = nullptr;
+        ManagedObject* picture = nullptr;
+    };
+    QList<QueuedPicture> pictureQueue_;
+    int picturesInFlight_ = 0;
+    QHash<Patient*, int> picturesLeft_;
+    // Phase 4: patients whose photograph pull has ended (complete once their pictures are).
+    QSet<Patient*> bodyPartsPulled_;
+    // Called when the queue runs empty (the phase queues the next patient's pictures).
+    std::function<void()> refill_;
+    std::function<void()> drained_;
 };
 
 } // namespace cutivo

@@ -222,6 +222,9 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
         url.setQuery(formQuery(call.params), QUrl::StrictMode);
         reply = call.method == QLatin1String("GET") ? network_.get(requestFor(url))
                                                     : network_.post(requestFor(url), QByteArray());
+        if (observer_) {
+            observer_({call.method, url, &call, {}});
+        }
     } else if (call.form == PlatformCall::Form::Json) {
         QJsonObject body = call.body;
         for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
@@ -229,7 +232,11 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
         }
         QNetworkRequest request = requestFor(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        reply = network_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        reply = network_.post(request, json);
+        if (observer_) {
+            observer_({call.method, url, &call, json});
+        }
     } else {
         auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         for (auto it = call.body.constBegin(); it != call.body.constEnd(); ++it) {
@@ -248,6 +255,9 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
         }
         reply = network_.post(requestFor(url), multipart);
         multipart->setParent(reply);
+        if (observer_) {
+            observer_({call.method, url, &call, {}});
+        }
     }
     watch(reply);
     connect(reply, &QNetworkReply::finished, this,
@@ -358,6 +368,9 @@ void PlatformClient::get(const QUrl& url, DataHandler handler) {
     }
     ++requestsSent_;
     QNetworkReply* reply = network_.get(requestFor(url));
+    if (observer_) {
+        observer_({QStringLiteral("GET"), url, nullptr, {}});
+    }
     watch(reply);
     connect(reply, &QNetworkReply::finished, this, [reply, handler] {
         reply->deleteLater();

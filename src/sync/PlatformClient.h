@@ -66,6 +66,17 @@ public:
     // Counts requests sent, for measurements.
     quint64 requestsSent() const { return requestsSent_; }
 
+    // Every request as it leaves, for measurements that replay them with another client: the
+    // method, the full URL, and for calls the call itself (its JSON body as sent).
+    struct SentRequest {
+        QString method;
+        QUrl url;
+        const PlatformCall* call = nullptr; // none for a plain GET
+        QByteArray jsonBody;
+    };
+    using RequestObserver = std::function<void(const SentRequest&)>;
+    void setRequestObserver(RequestObserver observer) { observer_ = std::move(observer); }
+
 private:
     PlatformClient();
     QNetworkRequest requestFor(const QUrl& url) const;
@@ -84,6 +95,7 @@ private:
     quint64 requestsSent_ = 0;
     int timeoutMs_ = kDefaultTimeoutMs;
     QList<QSslCertificate> extraCas_;
+    RequestObserver observer_;
 };
 
 } // namespace cutivo

@@ -1,8 +1,11 @@
 // Image uploads and downloads, and the plain (unmapped) requests of ServerRequest.
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QThreadPool>
 
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
@@ -34,8 +37,11 @@ namespace {
 
 constexpr const char* kCloudPrefix = "/media/cloud/";
 
+// Pictures from the platform (or a cloud link) larger than this are refused before decoding.
+constexpr qint64 kMaxDownloadedPixels = 60'000'000;
+
 PlatformCall multipartUpload(const QString& path, const QJsonObject& body, QVariantMap params,
-                             const QString& filePart, const QImage& picture) {
+                             const QString& filePart) {
     PlatformCall call;
     call.method = QStringLiteral("POST");
     call.path = path;
@@ -43,7 +49,6 @@ PlatformCall multipartUpload(const QString& path, const QJsonObject& body, QVari
     call.body = body;
     call.params = std::move(params);
     call.filePartName = filePart;
-    call.fileBytes = ServerRequest::jpegBytes(picture);
     return call;
 }
 
@@ -52,6 +57,37 @@ void send(const PlatformCall& call, const ServerRequest::Completion& completion,
     PlatformClient::shared().send(call, [completion, readBack](const PlatformAnswer& answer) {
         activeHandler().handleUploadResult(answer, completion, readBack);
     });
+}
+
+// The picture is encoded on a worker thread; the request leaves from the main thread when its
+// bytes are ready, so a pass of many pictures never holds the main thread.
+void sendWithPicture(PlatformCall call, const QImage& picture,
+                     const ServerRequest::Completion& completion,
+                     HandleServerRequest::ReadBack readBack = {}) {
+    QThreadPool::globalInstance()->start([call, picture, completion, readBack]() mutable {
+        call.fileBytes = ServerRequest::jpegBytes(picture);
+        QMetaObject::invokeMethod(
+            &PlatformClient::shared(),
+            [call, completion, readBack] { send(call, completion, readBack); },
+            Qt::QueuedConnection);
+    });
+}
+
+// Decodes a downloaded picture with its pixel count checked from the header first. Any
+// thread.
+QImage decodeDownloaded(const QByteArray& data) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() ||
+        static_cast<qint64>(size.width()) * size.height() > kMaxDownloadedPixels) {
+        LOG_ERROR("A downloaded picture was refused: its size is unknown or too large");
+        return {};
+    }
+    return reader.read();
 }
 
 QImage pictureOf(const ManagedObject* owner) {
@@ -103,12 +139,13 @@ void ServerRequest::postImage(Image* image, Completion completion) {
                {image, mole});
         return;
     }
-    const PlatformCall call = multipartUpload(
-        QStringLiteral("archive/image"), WireMapping::requestJson(*image),
-        {{QStringLiteral("user_id"), *user}, {QStringLiteral("checkup_id"), ssidOf(checkup)},
-         {QStringLiteral("mole_id"), ssidOf(mole)}},
-        QStringLiteral("mole_image"), picture);
-    send(call, completion, [image](const PlatformAnswer& answer) {
+    const PlatformCall call =
+        multipartUpload(QStringLiteral("archive/image"), WireMapping::requestJson(*image),
+                        {{QStringLiteral("user_id"), *user},
+                         {QStringLiteral("checkup_id"), ssidOf(checkup)},
+                         {QStringLiteral("mole_id"), ssidOf(mole)}},
+                        QStringLiteral("mole_image"));
+    sendWithPicture(call, picture, completion, [image](const PlatformAnswer& answer) {
         const QJsonObject object = answer.json.value(QStringLiteral("object")).toObject();
         image->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
         if (ManagedObject* bytes = image->image()) {
@@ -129,10 +166,10 @@ void ServerRequest::postDiagnosisAttachmentImage(DiagnosisAttachment* attachment
                QStringLiteral("User not logged in or image is not complete"), {attachment});
         return;
     }
-    send(multipartUpload(QStringLiteral("archive/v2/diagnosis/files"), {},
-                         {{QStringLiteral("diagnosis_id"), ssidOf(diagnosis)}},
-                         QStringLiteral("attachment"), picture),
-         completion);
+    sendWithPicture(multipartUpload(QStringLiteral("archive/v2/diagnosis/files"), {},
+                                    {{QStringLiteral("diagnosis_id"), ssidOf(diagnosis)}},
+                                    QStringLiteral("attachment")),
+                    picture, completion);
 }
 
 void ServerRequest::postBodyPartImage(BodyPartImage* photograph, Completion completion) {
@@ -154,9 +191,10 @@ void ServerRequest::postBodyPartImage(BodyPartImage* photograph, Completion comp
     }
     const PlatformCall call = multipartUpload(
         QStringLiteral("totalbody/v1/body_image"), WireMapping::requestJson(*photograph),
-        {{QStringLiteral("user_id"), *user}, {QStringLiteral("patient_id"), ssidOf(photograph->patient())}},
-        QStringLiteral("body_part_image"), picture);
-    send(call, completion, [photograph](const PlatformAnswer& answer) {
+        {{QStringLiteral("user_id"), *user},
+         {QStringLiteral("patient_id"), ssidOf(photograph->patient())}},
+        QStringLiteral("body_part_image"));
+    sendWithPicture(call, picture, completion, [photograph](const PlatformAnswer& answer) {
         photograph->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
         if (ManagedObject* bytes = photograph->image()) {
             bytes->setPrimitiveValue(
@@ -212,7 +250,7 @@ void ServerRequest::downloadImageWithPath(const QString& path, Completion comple
     PlatformClient::shared().get(url, [completion](bool ok, const QByteArray& data, const QString& error) {
         QImage picture;
         if (ok && !data.isEmpty()) {
-            picture.loadFromData(data);
+            picture = decodeDownloaded(data);
         }
         if (picture.isNull()) {
             LOG_ERROR("Image download failed: {}", error.toStdString());
@@ -318,23 +356,40 @@ void ServerRequest::downloadImageWithPath(const QString& path, ImageVersion vers
         completion(false, QStringLiteral("Data is nil!"));
         return;
     }
-    PlatformClient::shared().get(url, [target, version, completion](bool ok, const QByteArray& data,
-                                                                   const QString& error) {
-        QImage picture;
-        if (ok && !data.isEmpty()) {
-            picture.loadFromData(data);
-        }
-        if (picture.isNull() || target->isDeleted()) {
-            LOG_ERROR("Image download failed: {}", error.toStdString());
-            completion(false, QStringLiteral("Data is nil!"));
-            return;
-        }
-        if (target->context() != nullptr) {
-            target->context()->processPendingChanges(); // edits made meanwhile count first
-        }
-        storeVersion(target, version, picture);
-        completion(true, QVariant());
-    });
+    PlatformClient::shared().get(
+        url, [target, version, completion](bool ok, const QByteArray& data, const QString& error) {
+            if (!ok || data.isEmpty()) {
+                LOG_ERROR("Image download failed: {}", error.toStdString());
+                completion(false, QStringLiteral("Data is nil!"));
+                return;
+            }
+            // Decoding, and encoding and encrypting for the store, happen on a worker thread; the
+            // main thread only writes the finished bytes.
+            QPointer<ManagedObjectContext> context(target->context());
+            std::shared_ptr<const ValueTransformer> transformer =
+                context != nullptr ? context->transformer(AttributeType::Picture) : nullptr;
+            QThreadPool::globalInstance()->start(
+                [data, transformer, context, target, version, completion] {
+                    const QImage picture = decodeDownloaded(data);
+                    if (!picture.isNull() && transformer != nullptr &&
+                        version != ServerRequest::ImageVersion::Annotation) {
+                        transformer->prepare(picture);
+                    }
+                    QMetaObject::invokeMethod(
+                        &PlatformClient::shared(),
+                        [picture, context, target, version, completion] {
+                            if (context == nullptr || picture.isNull() || target->isDeleted()) {
+                                LOG_ERROR("Image download failed: the picture could not be read");
+                                completion(false, QStringLiteral("Data is nil!"));
+                                return;
+                            }
+                            context->processPendingChanges(); // edits made meanwhile count first
+                            storeVersion(target, version, picture);
+                            completion(true, QVariant());
+                        },
+                        Qt::QueuedConnection);
+                });
+        });
 }
 
 } // namespace cutivo

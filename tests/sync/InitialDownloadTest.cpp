@@ -132,6 +132,37 @@ TEST_F(InitialDownloadTest, StopEndsTheDownloadAtOnceAndNoFurtherPictureIsReques
     }
 }
 
+// Several pictures travel at once; one that cannot be fetched among them still leaves its
+// patient unfinished (continued at the next start) while the rest arrive.
+TEST_F(InitialDownloadTest, AFailedPictureAmongThoseInFlightLeavesTheDownloadUnfinished) {
+    login();
+    Record record;
+    auto download = makeDownload(record);
+    Image* broken = nullptr;
+    QObject::connect(download.get(), &InitialDownload::phaseChanged,
+                     [&](Phase phase, const QString&) {
+                         if (phase != Phase::Images) {
+                             return;
+                         }
+                         const auto images = all<Image>("Image");
+                         ASSERT_FALSE(images.isEmpty());
+                         broken = images.at(images.size() / 2);
+                         broken->image()->setUrl(QStringLiteral("/media/no/such/picture.jpg"));
+                     });
+    download->start();
+    ASSERT_TRUE(waitUntil([&] { return !record.finished.isEmpty() || !record.failures.isEmpty(); },
+                          180000));
+    EXPECT_EQ(record.finished, QList<bool>{false});
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->fullSizeImageSynced(), 0);
+    int complete = 0;
+    for (Image* image : all<Image>("Image")) {
+        complete += image->fullSizeImageSynced() == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(complete, 59);
+    EXPECT_TRUE(InitialDownload::isUnfinished(context()));
+}
+
 TEST_F(InitialDownloadTest, AFailedPatientListLeavesTheFirstPhase) {
     // Not signed in: the patient pull is refused.
     Record record;

@@ -51,6 +51,9 @@ PlatformServer::PlatformServer(PlatformStore& store, MediaStore& media, bool tes
     , http_(makeServer(tls)) {
     http_->set_payload_max_length(kMaxRequestBytes);
     http_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    // Answers go out at once: with Nagle's algorithm on, each small answer waits for the
+    // client's delayed acknowledgement (tens of milliseconds). Accepted sockets inherit it.
+    http_->set_tcp_nodelay(true);
     http_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
         LOG_INFO("{} {} -> {}", request.method, loggedPath(request), response.status);
     });

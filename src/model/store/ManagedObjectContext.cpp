@@ -251,6 +251,68 @@ QVariant ManagedObjectContext::loadTransformed(const ManagedObject* object, int 
     return value;
 }
 
+void ManagedObjectContext::prefetchTransformed(const QList<ManagedObject*>& objects,
+                                               const QString& attribute) {
+    constexpr int kChunk = 200;
+    // Objects still to read, by table, with the attribute's index in their entity.
+    QHash<QString, QList<QPair<ManagedObject*, int>>> byTable;
+    for (ManagedObject* object : objects) {
+        if (object == nullptr || object->context_ != this || !object->written_) {
+            continue;
+        }
+        const int index = object->entity().attributeIndex(attribute);
+        if (index < 0 || !isTransformed(object->entity().attributes()[index].type) ||
+            object->loaded_[static_cast<size_t>(index)] ||
+            cache_.take({object->objectId(), index}).isValid()) {
+            continue;
+        }
+        byTable[object->entity().tableName()].append({object, index});
+    }
+    for (auto table = byTable.cbegin(); table != byTable.cend(); ++table) {
+        const QList<QPair<ManagedObject*, int>>& wanted = table.value();
+        for (qsizetype start = 0; start < wanted.size(); start += kChunk) {
+            const auto chunk = wanted.mid(start, kChunk);
+            const AttributeDescription& description =
+                chunk.first().first->entity().attributes()[chunk.first().second];
+            const auto transformer = transformers_.value(static_cast<int>(description.type));
+            if (!transformer) {
+                continue;
+            }
+            QStringList marks;
+            QHash<qint64, QPair<ManagedObject*, int>> byId;
+            for (const auto& entry : chunk) {
+                marks << QStringLiteral("?");
+                byId.insert(entry.first->objectId(), entry);
+            }
+            auto rows = store_.database().prepare(
+                QStringLiteral("SELECT id, %1 FROM %2 WHERE id IN (%3)")
+                    .arg(StoreSchema::quoted(attribute), StoreSchema::quoted(table.key()),
+                         marks.join(QLatin1Char(','))));
+            if (!rows) {
+                continue;
+            }
+            for (int i = 0; i < chunk.size(); ++i) {
+                rows->bind(i + 1, chunk.at(i).first->objectId());
+            }
+            QList<qint64> ids;
+            QList<QByteArray> blobs;
+            while (rows->step()) {
+                if (!rows->isNull(1)) {
+                    ids.append(rows->integer(0));
+                    blobs.append(rows->blob(1));
+                }
+            }
+            const QList<QVariant> values = transformer->reverseTransformedValues(blobs);
+            for (qsizetype i = 0; i < ids.size() && i < values.size(); ++i) {
+                const auto found = byId.constFind(ids.at(i));
+                if (found != byId.cend()) {
+                    cache_.put({ids.at(i), found->second}, values.at(i));
+                }
+            }
+        }
+    }
+}
+
 bool ManagedObjectContext::canEncrypt() const {
     for (const auto& transformer : transformers_) {
         if (transformer && !transformer->hasKey()) {

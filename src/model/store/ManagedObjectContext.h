@@ -34,6 +34,9 @@ public:
     // Entity classes register how their objects are made; others get plain ManagedObjects.
     void registerClass(const QString& entity, Factory factory);
     void setTransformer(AttributeType type, std::shared_ptr<ValueTransformer> transformer);
+    std::shared_ptr<const ValueTransformer> transformer(AttributeType type) const {
+        return transformers_.value(static_cast<int>(type));
+    }
 
     ManagedObject* insertNewObject(const QString& entity);
     template <typename T> T* insert() { return static_cast<T*>(insertNewObject(T::kEntityName)); }
@@ -69,6 +72,12 @@ public:
     // Whether pictures and secure values can be encrypted and read now (the key is at hand).
     // While not, stored ones read as absent: nothing read from them may be sent anywhere.
     bool canEncrypt() const;
+
+    // Reads one picture or secure attribute of many objects at once (a screen full of
+    // thumbnails): the stored bytes in a few queries, decrypted side by side on worker
+    // threads, kept in the cache so that reading each value afterwards costs nothing. Values
+    // already loaded or cached are left as they are.
+    void prefetchTransformed(const QList<ManagedObject*>& objects, const QString& attribute);
 
     // Decrypted values read from the store (a fixed budget of bytes, least recently used out).
     TransformedValueCache& transformedCache() { return cache_; }

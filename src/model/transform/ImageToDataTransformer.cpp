@@ -6,6 +6,7 @@
 #include <QImageWriter>
 
 #include "log/Log.h"
+#include "security/CryptoWorkers.h"
 #include "security/EncryptedData.h"
 
 namespace cutivo {
@@ -22,13 +23,55 @@ QByteArray ImageToDataTransformer::tiffRepresentation(const QImage& picture, boo
     return bytes;
 }
 
+void ImageToDataTransformer::notePassword(const std::optional<QString>& password) const {
+    std::lock_guard lock(preparedMutex_);
+    knownPassword_ = password;
+}
+
+void ImageToDataTransformer::prepare(const QVariant& value) const {
+    const QImage picture = value.value<QImage>();
+    std::optional<QString> password;
+    {
+        std::lock_guard lock(preparedMutex_);
+        password = knownPassword_;
+    }
+    if (picture.isNull() || !password) {
+        return;
+    }
+    const QByteArray tiff = tiffRepresentation(picture);
+    const auto encrypted = tiff.isEmpty() ? std::nullopt : cipher_->encrypt(tiff, *password);
+    if (!encrypted) {
+        return;
+    }
+    std::lock_guard lock(preparedMutex_);
+    preparedBytes_ += encrypted->size();
+    prepared_.push_front(Prepared{picture.cacheKey(), *encrypted, *password});
+    while (!prepared_.empty() && (static_cast<int>(prepared_.size()) > kMaxPrepared ||
+                                  preparedBytes_ > kMaxPreparedBytes)) {
+        preparedBytes_ -= prepared_.back().bytes.size();
+        prepared_.pop_back();
+    }
+}
+
 std::optional<QByteArray> ImageToDataTransformer::transformedValue(const QVariant& value) const {
     const QImage picture = value.value<QImage>();
     const auto password = password_();
+    notePassword(password);
+    if (!picture.isNull() && password) {
+        std::lock_guard lock(preparedMutex_);
+        for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
+            if (it->pictureKey == picture.cacheKey() && it->password == *password) {
+                QByteArray bytes = std::move(it->bytes);
+                preparedBytes_ -= bytes.size();
+                prepared_.erase(it);
+                return bytes;
+            }
+        }
+    }
     const QByteArray tiff = picture.isNull() ? QByteArray() : tiffRepresentation(picture);
     std::optional<QByteArray> encrypted;
     if (password && !tiff.isEmpty()) {
-        encrypted = EncryptedData::encrypt(tiff, *password);
+        encrypted = cipher_->encrypt(tiff, *password);
     }
     if (!encrypted) {
         LOG_ERROR("Error in {}", "transformedValue");
@@ -38,14 +81,33 @@ std::optional<QByteArray> ImageToDataTransformer::transformedValue(const QVarian
 
 QVariant ImageToDataTransformer::reverseTransformedValue(const QByteArray& bytes) const {
     const auto password = password_();
+    notePassword(password);
     if (!password) {
         LOG_ERROR("Error in [{} {}]", "ImageToDataTransformer", "reverseTransformedValue");
         return {};
     }
-    auto plain = EncryptedData::decrypt(bytes, *password, EncryptedData::kCurrentIterations);
+    return read(bytes, *password);
+}
+
+QList<QVariant>
+ImageToDataTransformer::reverseTransformedValues(const QList<QByteArray>& values) const {
+    QList<QVariant> read(values.size());
+    const auto password = password_();
+    notePassword(password);
+    if (!password) {
+        LOG_ERROR("Error in [{} {}]", "ImageToDataTransformer", "reverseTransformedValue");
+        return read;
+    }
+    CryptoWorkers::forEach(static_cast<int>(values.size()),
+                           [&](int i) { read[i] = this->read(values.at(i), *password); });
+    return read;
+}
+
+QVariant ImageToDataTransformer::read(const QByteArray& bytes, const QString& password) const {
+    auto plain = cipher_->decrypt(bytes, password, EncryptedData::kCurrentIterations);
     if (!plain) {
         LOG_ERROR("Error in [{} {}]", "ImageToDataTransformer", "reverseTransformedValue");
-        plain = EncryptedData::decrypt(bytes, *password, EncryptedData::kLegacyIterations);
+        plain = cipher_->decrypt(bytes, password, EncryptedData::kLegacyIterations);
     }
     if (!plain) {
         return {};

@@ -3,6 +3,7 @@
 #include "archive/KeyedArchiver.h"
 #include "archive/KeyedUnarchiver.h"
 #include "log/Log.h"
+#include "security/CryptoWorkers.h"
 #include "security/EncryptedData.h"
 
 namespace cutivo {
@@ -12,7 +13,7 @@ std::optional<QByteArray> SecureTransformer::transformedValue(const QVariant& va
     const QByteArray archive = KeyedArchiver::archive(value);
     std::optional<QByteArray> encrypted;
     if (password && !archive.isEmpty()) {
-        encrypted = EncryptedData::encrypt(archive, *password);
+        encrypted = cipher_->encrypt(archive, *password);
     }
     if (!encrypted) {
         LOG_ERROR("MyError in {}", "transformedValue");
@@ -26,10 +27,26 @@ QVariant SecureTransformer::reverseTransformedValue(const QByteArray& bytes) con
         LOG_ERROR("Initial MyError in {}", "reverseTransformedValue");
         return {};
     }
-    auto plain = EncryptedData::decrypt(bytes, *password, EncryptedData::kCurrentIterations);
+    return read(bytes, *password);
+}
+
+QList<QVariant> SecureTransformer::reverseTransformedValues(const QList<QByteArray>& values) const {
+    QList<QVariant> read(values.size());
+    const auto password = password_();
+    if (!password) {
+        LOG_ERROR("Initial MyError in {}", "reverseTransformedValue");
+        return read;
+    }
+    CryptoWorkers::forEach(static_cast<int>(values.size()),
+                           [&](int i) { read[i] = this->read(values.at(i), *password); });
+    return read;
+}
+
+QVariant SecureTransformer::read(const QByteArray& bytes, const QString& password) const {
+    auto plain = cipher_->decrypt(bytes, password, EncryptedData::kCurrentIterations);
     if (!plain) {
         LOG_ERROR("Initial MyError in {}", "reverseTransformedValue");
-        plain = EncryptedData::decrypt(bytes, *password, EncryptedData::kLegacyIterations);
+        plain = cipher_->decrypt(bytes, password, EncryptedData::kLegacyIterations);
     }
     if (!plain) {
         return {};
