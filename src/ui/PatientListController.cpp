@@ -1,5 +1,7 @@
 #include "ui/PatientListController.h"
 
+#include <QCoreApplication>
+
 #include "app/AppDelegateMac.h"
 #include "app/UtilShared.h"
 #include "log/Log.h"
@@ -67,11 +69,13 @@ void PatientListController::downloadPatients(std::function<void()> done) {
         return;
     }
     std::weak_ptr<char> alive = alive_;
+    downloading_ = true;
     deps_.downloadPatients([this, alive, done = std::move(done)](bool success, const QVariant&) {
         LOG_INFO("Patient list download finished: {}", success ? 1 : 0);
         if (alive.expired()) {
             return;
         }
+        downloading_ = false;
         reloadFromStore();
         done();
     });
@@ -79,6 +83,28 @@ void PatientListController::downloadPatients(std::function<void()> done) {
 
 bool PatientListController::sortByColumn(int column) {
     return sort_.sortByColumn(column, patientList_);
+}
+
+QString PatientListController::emptyListMessage() const {
+    if (!shownEntries().isEmpty()) {
+        return {};
+    }
+    if (searchMode()) {
+        return QCoreApplication::translate("PatientListController", "No patient matches “%1”.")
+            .arg(search_.text().trimmed());
+    }
+    if (downloading_) {
+        return QCoreApplication::translate("PatientListController", "Downloading your patients…");
+    }
+    if (isReferralList_) {
+        return QCoreApplication::translate(
+            "PatientListController",
+            "No referral patients yet. Patients other doctors refer to you will appear here.");
+    }
+    return QCoreApplication::translate(
+        "PatientListController",
+        "No patients yet. Choose “Add Patient” to add one, or “Refresh” to ask "
+        "the platform again.");
 }
 
 QList<PatientListEntry> PatientListController::shownEntries() const {

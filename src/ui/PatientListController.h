@@ -54,6 +54,8 @@ public:
     const QList<Patient*>& patientReferralList() const { return patientReferralList_; }
     const QList<PatientListEntry>& patientSearchList() const { return search_.results(); }
     QList<PatientListEntry> shownEntries() const;
+    // What the empty table says instead of rows; empty while rows are shown.
+    QString emptyListMessage() const;
     // The element a row shows, or none for the header row and rows past the end.
     std::optional<PatientListEntry> entryAtRow(int row) const;
 
@@ -72,6 +74,7 @@ private:
     QList<Patient*> patientList_;
     QList<Patient*> patientReferralList_;
     bool isReferralList_ = false;
+    bool downloading_ = false;
     PatientSearch search_;
     PatientListSort sort_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(); // outlived by late completions

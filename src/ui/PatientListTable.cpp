@@ -1,10 +1,12 @@
 #include "ui/PatientListTable.h"
 
 #include <QHeaderView>
+#include <QPainter>
 
 #include "ui/PatientListColumns.h"
 #include "ui/PatientListDelegate.h"
 #include "ui/PatientListModel.h"
+#include "ui/TextStyles.h"
 
 namespace cutivo {
 
@@ -33,6 +35,27 @@ PatientListTable::PatientListTable(QWidget* parent)
     for (int column = 1; column < PatientListColumns::Count; ++column) {
         columns->resizeSection(column, widths[column]);
     }
+}
+
+void PatientListTable::setEmptyText(const QString& text) {
+    if (text == emptyText_) {
+        return;
+    }
+    emptyText_ = text;
+    viewport()->update();
+}
+
+void PatientListTable::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (emptyText_.isEmpty() || model_->rowCount() > 1) {
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setFont(TextStyles::regularFont(16));
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const int top = PatientListModel::kRowHeight + 40;
+    const QRect area = viewport()->rect().adjusted(40, top, -40, 0);
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyText_);
 }
 
 } // namespace cutivo

@@ -16,10 +16,17 @@ public:
 
     PatientListModel* patientModel() const { return model_; }
     PatientListDelegate* delegate() const { return delegate_; }
+    // Drawn under the header while the list has no rows.
+    void setEmptyText(const QString& text);
+    const QString& emptyText() const { return emptyText_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     PatientListModel* model_;
     PatientListDelegate* delegate_;
+    QString emptyText_;
 };
 
 } // namespace cutivo

@@ -153,6 +153,7 @@ void PatientListVC::styleListSwitch() {
 
 void PatientListVC::reloadTable() {
     model_->setEntries(controller_.shownEntries(), DataStorage::shared().displayInitials());
+    table_->setEmptyText(controller_.emptyListMessage());
 }
 
 void PatientListVC::reloadFromStore() {
@@ -182,6 +183,7 @@ void PatientListVC::viewDidLoad() {
                 self->reloadTable();
             }
         });
+        reloadTable();
     }
     NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(notification::kLocalPatientList), this,

@@ -10,6 +10,17 @@
 
 namespace cutivo {
 
+QString StoreProblemVC::titleFor(StartupProblem problem) {
+    switch (problem) {
+    case StartupProblem::KeyMissing:
+        return tr("The store's key is missing");
+    case StartupProblem::KeyDifferent:
+        return tr("The key store holds a different key for this store");
+    default:
+        return tr("Cutivo cannot open its store");
+    }
+}
+
 StoreProblemVC::StoreProblemVC(StartupProblem problem, const QString& message, QWidget* parent)
     : QWidget(parent)
     , problem_(problem) {
@@ -18,9 +29,8 @@ StoreProblemVC::StoreProblemVC(StartupProblem problem, const QString& message, Q
     setStyleSheet(QStringLiteral("#StoreProblemVC { background: %1; }")
                       .arg(NamedColors::grayBackgroundColor().name()));
 
-    auto* title = new QLabel(isKeyProblem(problem) ? tr("The store's key is missing")
-                                                   : tr("Cutivo cannot open its store"),
-                             this);
+    auto* title = new QLabel(titleFor(problem), this);
+    title->setObjectName(QStringLiteral("problemTitle"));
     title->setFont(TextStyles::mediumFont(22));
     title->setStyleSheet(QStringLiteral("color: %1;").arg(NamedColors::darkBlue().name()));
     message_ = new QLabel(message, this);

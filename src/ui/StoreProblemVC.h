@@ -17,6 +17,9 @@ class StoreProblemVC : public QWidget {
 public:
     StoreProblemVC(StartupProblem problem, const QString& message, QWidget* parent = nullptr);
 
+    // The headline of a problem: a lost key and a different key read differently.
+    static QString titleFor(StartupProblem problem);
+
     StartupProblem problem() const { return problem_; }
     QString message() const;
     // Absent (null) unless the problem is a lost key.

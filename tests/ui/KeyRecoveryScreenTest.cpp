@@ -62,6 +62,9 @@ TEST_F(KeyRecoveryScreenTest, TheDoctorIsToldAndTheImportedKeyOpensTheStore) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->problem(), StartupProblem::KeyDifferent);
     EXPECT_TRUE(screen->message().contains("different key")) << screen->message().toStdString();
+    auto* title = screen->findChild<QLabel*>(QStringLiteral("problemTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->text().contains("missing")) << "the key is there, only a different one";
     ASSERT_NE(screen->importButton(), nullptr);
     ASSERT_NE(screen->startAfreshButton(), nullptr);
     saveScreenshot(&desktop->window(), "key-recovery");

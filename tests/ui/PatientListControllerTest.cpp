@@ -141,5 +141,32 @@ TEST(PatientListReauthenticationTest, DueOnlyAfterTwelveHours) {
     EXPECT_TRUE(PatientListController::isReauthenticationDue(50000.5, 50000.0 - 43200.0));
 }
 
+TEST_F(PatientListControllerTest, EmptyTableSaysWhyItIsEmpty) {
+    PatientSearch::Completion pendingDownload;
+    PatientListController::Dependencies deps;
+    deps.fetchPatients = [this](int type) {
+        return CoreDataFetches::fetchPatientsFromCoreData(store.context(), store.doctor, type);
+    };
+    deps.downloadPatients = [&pendingDownload](PatientSearch::Completion done) {
+        pendingDownload = std::move(done);
+    };
+    PatientListController controller(deps);
+    controller.reloadFromStore();
+    EXPECT_TRUE(controller.emptyListMessage().startsWith("No patients yet"));
+
+    controller.downloadPatients([] {});
+    EXPECT_TRUE(controller.emptyListMessage().startsWith("Downloading"));
+    store.addPatient("Ada", "Lovelace");
+    store.context().save();
+    pendingDownload(true, {});
+    EXPECT_TRUE(controller.emptyListMessage().isEmpty()) << "rows are shown";
+
+    controller.showReferralPatients();
+    EXPECT_TRUE(controller.emptyListMessage().startsWith("No referral patients"));
+    controller.searchTextChanged("  zed ");
+    EXPECT_EQ(controller.emptyListMessage(),
+              QString::fromUtf8("No patient matches \u201czed\u201d."));
+}
+
 } // namespace
 } // namespace cutivo::testing

@@ -28,6 +28,7 @@
 #include "ui/PatientListColumns.h"
 #include "ui/PatientListDelegate.h"
 #include "ui/PatientListModel.h"
+#include "ui/PatientListTable.h"
 #include "ui/PatientListVC.h"
 #include "ui/PatientPlaceholderVC.h"
 
@@ -44,7 +45,7 @@ protected:
     NavigationStack* stack() { return main()->navigationStack(); }
     PatientListVC* list() { return qobject_cast<PatientListVC*>(main()->patientList()); }
     PatientListModel* model() { return list()->model(); }
-    QTableView* table() { return list()->table(); }
+    PatientListTable* table() { return list()->table(); }
     bool settled() { return !stack()->isAnimating(); }
 
     void TearDown() override {
@@ -120,6 +121,10 @@ TEST_F(PatientListScreenTest, SearchFiltersLocallyAndTwoWordsMatchAcrossFields) 
     EXPECT_EQ(shownNames(), QStringList{"Grace Hopper"}) << "health number and last name";
     EXPECT_EQ(searched.last(), "ADA hop");
     saveScreenshot(&window(), "16-patient-search");
+    type("zz nobody");
+    EXPECT_EQ(model()->rowCount(), 1) << "only the header";
+    EXPECT_TRUE(table()->emptyText().contains("zz nobody")) << "the empty table says why";
+    saveScreenshot(&window(), "16-patient-search-empty");
 
     list()->searchField()->clear();
     EXPECT_EQ(model()->rowCount(), 4);
