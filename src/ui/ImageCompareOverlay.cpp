@@ -96,7 +96,7 @@ void ImageCompareOverlay::reset() {
 
 void ImageCompareOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(20, 24, 30, 235));
+    painter.fillRect(rect(), QColor(20, 24, 30));
 }
 
 } // namespace cutivo

@@ -41,7 +41,7 @@ void LiveStreamOverlay::clearFrame() {
 
 void LiveStreamOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(10, 12, 16, 240));
+    painter.fillRect(rect(), QColor(10, 12, 16));
     const QRect area = rect().adjusted(30, 70, -30, -20);
     if (frame_.isNull()) {
         painter.setPen(Qt::white);

@@ -196,14 +196,14 @@ QWidget* MoleboxVC::buildImageArea(QWidget* parent) {
     uploadButton_ = new QPushButton(area);
     uploadButton_->setObjectName(QStringLiteral("uploadImageButton"));
     TextStyles::styleFilledButton(uploadButton_, tr("Upload\nImage"), Qt::white,
-                                  NamedColors::turquoiseColor(), TextStyles::mediumFont(14));
-    uploadButton_->setFixedSize(110, 54);
+                                  NamedColors::turquoiseColor(), TextStyles::mediumFont(13));
+    uploadButton_->setFixedSize(120, 64);
     uploadButton_->setEnabled(false);
     compareButton_ = new QPushButton(area);
     compareButton_->setObjectName(QStringLiteral("compareButton"));
     TextStyles::styleFilledButton(compareButton_, QStringLiteral("A|B"), Qt::white,
                                   NamedColors::darkBlue(), TextStyles::mediumFont(16));
-    compareButton_->setFixedSize(80, 54);
+    compareButton_->setFixedSize(80, 64);
     compareButton_->hide();
     buttons->addWidget(uploadButton_);
     buttons->addWidget(compareButton_);

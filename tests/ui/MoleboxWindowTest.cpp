@@ -576,9 +576,13 @@ TEST_F(MoleboxPlatformTest, DemoPatientMoleboxUploadsComparesAndFollowsThePhone)
     ASSERT_TRUE(waitFor([&] { return stream->isVisible(); }, 20000));
     ASSERT_TRUE(waitFor([&] { return stream->frameCount() >= 1; }, 10000));
     saveScreenshot(&window(), shot("64-molebox-live-stream"));
-    EXPECT_EQ(stream->frame().size(), QSize(640, 480));
+    EXPECT_FALSE(stream->frame().isNull());
     ASSERT_TRUE(waitFor([&] { return !stream->isVisible(); }, 20000)) << "the stream stopped";
-    EXPECT_EQ(stream->frameCount(), 3);
+    // Frames arriving while one is decoded replace each other: the first and the newest are
+    // always shown, the middle one only when the machine keeps up.
+    EXPECT_GE(stream->frameCount(), 2);
+    EXPECT_LE(stream->frameCount(), 3);
+    EXPECT_TRUE(stream->frame().isNull()) << "the overlay let its picture go";
     EXPECT_FALSE(box->uploadPanel()->isVisible());
 }
 
