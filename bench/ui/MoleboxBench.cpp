@@ -42,17 +42,17 @@ QImage picture(int seed, int width, int height) {
 }
 
 // Moles with images; only the newest `withData` checkups' images keep their picture.
-void addMoles(Patient* patient, int moles, ManagedObjectContext& context) {
+void addMoles(Patient* patient, int moles, int checkups, ManagedObjectContext& context) {
     const QDateTime start(QDate(2020, 1, 1), QTime(9, 0));
     for (int m = 0; m < moles; ++m) {
         Mole* mole =
             Mole::moleWithBodySite(m % 2 ? QStringLiteral("Back") : QStringLiteral("Left Arm"),
                                    QString::number(m), patient, context);
         mole->setLocationX(m * 0.01);
-        for (int c = 0; c < kCheckupsPerMole; ++c) {
+        for (int c = 0; c < checkups; ++c) {
             const QDateTime date = start.addDays(90 * c + m);
             Checkup* checkup = Checkup::checkupWithDate(date, mole, context);
-            const bool withData = c >= kCheckupsPerMole - 2;
+            const bool withData = c >= checkups - 2;
             for (int type : {Image::Clinical, Image::Dermoscopic}) {
                 const QImage full = picture(m * 10 + c + type, 1024, 768);
                 Image* image = Image::imageWithNSImage(withData ? full : QImage(), date, {}, {},
@@ -75,11 +75,11 @@ struct Practice {
         store->open();
         ManagedObjectContext& context = *store->context();
         large = Patient::patientWithEmail(QStringLiteral("large@example.org"), {}, context);
-        addMoles(large, kMoles, context);
+        addMoles(large, kMoles, kCheckupsPerMole, context);
         for (int p = 0; p < kPatients; ++p) {
             Patient* patient =
                 Patient::patientWithEmail(QStringLiteral("p%1@example.org").arg(p), {}, context);
-            addMoles(patient, 10, context);
+            addMoles(patient, 5, 2, context);
             patients.append(patient);
         }
         context.save();

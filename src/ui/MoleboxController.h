@@ -113,6 +113,7 @@ public:
     // Downloads the note templates the first time it is asked on this screen; true then.
     bool pullDiagnosisTemplateOnce();
     void pullDiagnosisTemplate();
+    bool diagnosisTemplatesPulled() const { return templatesPulled_; }
 
     void rememberScrollPosition(int offset) { scrollPosition_ = offset; }
     int scrollPosition() const { return scrollPosition_; }

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include "ui/ImageViewerVC.h"
 #include "ui/LiveStreamOverlay.h"
 #include "ui/MainVC.h"
+#include "ui/MakeDiagnosisVC.h"
 #include "ui/MoleListVC.h"
 #include "ui/MoleboxProfileBar.h"
 #include "ui/MoleboxVC.h"
@@ -253,6 +255,14 @@ TEST_F(MoleboxScreenTest, OpensOnTheFirstMoleWithItsImagesAndPendingCases) {
     ASSERT_TRUE(viewersFilled(box));
     EXPECT_EQ(box->leftViewer()->currentImage(),
               moles.at(2)->imagesWithType(Image::Clinical).first());
+
+    // The first use of the diagnosis editor fetches the doctor's note templates.
+    EXPECT_FALSE(box->controller().diagnosisTemplatesPulled());
+    auto* field = box->diagnosisEditor()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    box->scrollArea()->ensureWidgetVisible(field);
+    click(field);
+    EXPECT_TRUE(waitFor([&] { return box->controller().diagnosisTemplatesPulled(); }));
 }
 
 TEST_F(MoleboxScreenTest, CompareOverlayRotatesEachImageAndCloseResetsIt) {
