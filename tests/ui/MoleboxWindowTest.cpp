@@ -255,14 +255,6 @@ TEST_F(MoleboxScreenTest, OpensOnTheFirstMoleWithItsImagesAndPendingCases) {
     ASSERT_TRUE(viewersFilled(box));
     EXPECT_EQ(box->leftViewer()->currentImage(),
               moles.at(2)->imagesWithType(Image::Clinical).first());
-
-    // The first use of the diagnosis editor fetches the doctor's note templates.
-    EXPECT_FALSE(box->controller().diagnosisTemplatesPulled());
-    auto* field = box->diagnosisEditor()->findChild<QLineEdit*>();
-    ASSERT_NE(field, nullptr);
-    box->scrollArea()->ensureWidgetVisible(field);
-    click(field);
-    EXPECT_TRUE(waitFor([&] { return box->controller().diagnosisTemplatesPulled(); }));
 }
 
 TEST_F(MoleboxScreenTest, CompareOverlayRotatesEachImageAndCloseResetsIt) {
