@@ -21,6 +21,7 @@
 #include "ui/ConnectiPhoneVC.h"
 #include "ui/LinkStatusBadge.h"
 #include "ui/MissingPatientBar.h"
+#include "ui/MoleboxVC.h"
 #include "ui/NavigationStack.h"
 #include "ui/PairingStatus.h"
 #include "ui/PatientImageExportSheet.h"
@@ -205,11 +206,12 @@ void MainVC::popCurrentVCAnimated(bool animated) {
 void MainVC::popToRootVC(bool animated) {
     stack_->popToRoot(animated);
 }
-// The molebox and the body-part screens are not in this build: a titled placeholder stands in.
 void MainVC::openMolebox(Patient* patient) {
     app_.setCurrentPatient(patient);
-    pushViewControllerInMain(new PatientPlaceholderVC(tr("Molebox"), patient), true);
+    pushViewControllerInMain(new MoleboxVC(MoleboxVC::forApplication(app_, *this, patient)), true);
 }
+
+// The body-part screens are not in this build: a titled placeholder stands in.
 
 void MainVC::openBodyPartSelection(Patient* patient) {
     app_.setCurrentPatient(patient);
@@ -285,14 +287,29 @@ void MainVC::handleNavigateToPatient(Patient* patient) {
     }
 }
 
-// A mole or an image comparison can only be shown by a molebox on top of the stack; until that
-// screen exists these requests are ignored, as they are with the patient list on top.
-void MainVC::handleNavigateToMole(Mole*) {
-    LOG_INFO("Mole navigation ignored: no molebox on top");
+// A mole or an image comparison can only be shown by a molebox on top of the stack; with any
+// other screen on top these requests are ignored.
+void MainVC::handleNavigateToMole(Mole* mole) {
+    auto* molebox = qobject_cast<MoleboxVC*>(stack_->topScreen());
+    if (molebox == nullptr || !molebox->selectMole(mole)) {
+        LOG_INFO("Mole navigation ignored: no molebox of that mole on top");
+    }
 }
 
-void MainVC::handleNavigateToImageCompare(const QVariantMap&) {
-    LOG_INFO("Image compare navigation ignored: no molebox on top");
+void MainVC::handleNavigateToImageCompare(const QVariantMap& request) {
+    auto* molebox = qobject_cast<MoleboxVC*>(stack_->topScreen());
+    if (molebox == nullptr) {
+        LOG_INFO("Image compare navigation ignored: no molebox on top");
+        return;
+    }
+    const auto ssidOf = [&request](const char* key) {
+        bool ok = false;
+        const qint64 ssid = request.value(QString::fromLatin1(key)).toLongLong(&ok);
+        return ok ? ssid : qint64(-1);
+    };
+    molebox->selectTwoImageCompareAndUpdateUIForImage1SSID(
+        ssidOf("image1_ssid"), request.value(QStringLiteral("image1_uuid")).toString(),
+        ssidOf("image2_ssid"), request.value(QStringLiteral("image2_uuid")).toString());
 }
 
 void MainVC::showMissingPatient(const QVariantMap& request) {

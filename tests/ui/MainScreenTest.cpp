@@ -20,7 +20,7 @@
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
 #include "ui/PatientListVC.h"
-#include "ui/PatientPlaceholderVC.h"
+#include "ui/MoleboxVC.h"
 #include "ui/SettingsVC.h"
 
 namespace cutivo::testing {
@@ -222,9 +222,8 @@ TEST_F(MainScreenTest, MissingPatientIsDownloadedAndViewed) {
     EXPECT_EQ(main()->floaterPatient(), nullptr);
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }))
         << "viewing the patient returns to the list, which opens the patient";
-    ASSERT_NE(top<PatientPlaceholderVC>(), nullptr);
-    EXPECT_EQ(top<PatientPlaceholderVC>()->screenTitle(), "Molebox");
-    EXPECT_EQ(top<PatientPlaceholderVC>()->patient(), downloaded);
+    ASSERT_NE(top<MoleboxVC>(), nullptr);
+    EXPECT_EQ(top<MoleboxVC>()->patient(), downloaded);
     EXPECT_EQ(desktop->app().currentPatient(), downloaded);
 }
 

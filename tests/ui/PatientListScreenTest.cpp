@@ -31,6 +31,7 @@
 #include "ui/PatientListModel.h"
 #include "ui/PatientListTable.h"
 #include "ui/PatientListVC.h"
+#include "ui/MoleboxVC.h"
 #include "ui/PatientPlaceholderVC.h"
 
 namespace cutivo::testing {
@@ -176,9 +177,9 @@ TEST_F(PatientListScreenTest, RowAndRowButtonsOpenTheirScreens) {
 
     clickCell(1, Col::HealthID);
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }));
-    auto* molebox = qobject_cast<PatientPlaceholderVC*>(stack()->topScreen());
+    auto* molebox = qobject_cast<MoleboxVC*>(stack()->topScreen());
     ASSERT_NE(molebox, nullptr);
-    EXPECT_EQ(molebox->screenTitle(), "Molebox");
+    EXPECT_EQ(molebox->patient(), ada);
     EXPECT_EQ(desktop->app().currentPatient(), ada);
     click(main()->menuButton("Patients"));
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 1 && settled(); }));
@@ -282,10 +283,9 @@ TEST_F(PatientListScreenTest, DemoPracticeIsPulledSearchedAndRefreshed) {
 
     clickCell(1, Col::Name);
     ASSERT_TRUE(waitFor([&] { return stack()->depth() == 2 && settled(); }));
-    auto* molebox = qobject_cast<PatientPlaceholderVC*>(stack()->topScreen());
+    auto* molebox = qobject_cast<MoleboxVC*>(stack()->topScreen());
     ASSERT_NE(molebox, nullptr);
     ASSERT_NE(molebox->patient(), nullptr);
-    EXPECT_EQ(molebox->screenTitle(), "Molebox");
     EXPECT_EQ(molebox->patient()->title(), "Sofia Alvarez");
     EXPECT_EQ(molebox->patient()->ssid(), sofiaSsid);
     EXPECT_EQ(molebox->patient()->synced(), SyncEntity::Synced);

@@ -23,7 +23,7 @@
 #include "ui/NavigationStack.h"
 #include "ui/PatientListController.h"
 #include "ui/PatientListVC.h"
-#include "ui/PatientPlaceholderVC.h"
+#include "ui/MoleboxVC.h"
 
 namespace cutivo::testing {
 namespace {
@@ -60,15 +60,14 @@ protected:
     }
     // Waits for the molebox the editor opens after saving and returns its patient.
     Patient* moleboxAfterSave(int expectedDepth = 2) {
-        PatientPlaceholderVC* molebox = nullptr;
+        MoleboxVC* molebox = nullptr;
         EXPECT_TRUE(waitFor([&] {
-            molebox = qobject_cast<PatientPlaceholderVC*>(stack()->topScreen());
+            molebox = qobject_cast<MoleboxVC*>(stack()->topScreen());
             return molebox != nullptr && settled();
         }));
         if (molebox == nullptr) {
             return nullptr;
         }
-        EXPECT_EQ(molebox->screenTitle(), "Molebox");
         EXPECT_EQ(stack()->depth(), expectedDepth)
             << "the editor was popped before the molebox opened";
         EXPECT_EQ(desktop->app().currentPatient(), molebox->patient());
