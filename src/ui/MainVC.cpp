@@ -26,7 +26,6 @@
 #include "ui/PairingStatus.h"
 #include "ui/PatientImageExportSheet.h"
 #include "ui/PatientListVC.h"
-#include "ui/PatientPlaceholderVC.h"
 #include "ui/SettingsVC.h"
 #include "ui/TextStyles.h"
 

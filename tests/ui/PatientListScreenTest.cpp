@@ -32,7 +32,6 @@
 #include "ui/PatientListTable.h"
 #include "ui/PatientListVC.h"
 #include "ui/MoleboxVC.h"
-#include "ui/PatientPlaceholderVC.h"
 
 namespace cutivo::testing {
 namespace {
