@@ -205,12 +205,11 @@ void MainVC::popCurrentVCAnimated(bool animated) {
 void MainVC::popToRootVC(bool animated) {
     stack_->popToRoot(animated);
 }
+
 void MainVC::openMolebox(Patient* patient) {
     app_.setCurrentPatient(patient);
     pushViewControllerInMain(new MoleboxVC(MoleboxVC::forApplication(app_, *this, patient)), true);
 }
-
-// The body-part screens are not in this build: a titled placeholder stands in.
 
 void MainVC::openBodyPartSelection(Patient* patient) {
     app_.setCurrentPatient(patient);
