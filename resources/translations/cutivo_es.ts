@@ -27,6 +27,33 @@
     </message>
 </context>
 <context>
+    <name>BodyPartImageCompareController</name>
+    <message>
+        <source>New mole</source>
+        <translation>Lunar nuevo</translation>
+    </message>
+    <message>
+        <source>Gone</source>
+        <translation>Desaparecido</translation>
+    </message>
+    <message>
+        <source>Matched</source>
+        <translation>Emparejado</translation>
+    </message>
+    <message>
+        <source>change %1</source>
+        <translation>cambio %1</translation>
+    </message>
+    <message>
+        <source>area %1</source>
+        <translation>área %1</translation>
+    </message>
+    <message>
+        <source>size %1, colour %2</source>
+        <translation>tamaño %1, color %2</translation>
+    </message>
+</context>
+<context>
     <name>Clinical</name>
     <message>
         <source>Punch</source>
@@ -280,6 +307,112 @@
     </message>
 </context>
 <context>
+    <name>MoleListController</name>
+    <message>
+        <source>Head</source>
+        <translation>Cabeza</translation>
+    </message>
+    <message>
+        <source>Chest</source>
+        <translation>Pecho</translation>
+    </message>
+    <message>
+        <source>Arm</source>
+        <translation>Brazo</translation>
+    </message>
+    <message>
+        <source>Stomach</source>
+        <translation>Abdomen</translation>
+    </message>
+    <message>
+        <source>Hand</source>
+        <translation>Mano</translation>
+    </message>
+    <message>
+        <source>Thigh</source>
+        <translation>Muslo</translation>
+    </message>
+    <message>
+        <source>Foot</source>
+        <translation>Pie</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Todo</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this mole? This will also delete all the images associated with the mole.</source>
+        <translation>¿Seguro que desea eliminar este lunar? También se eliminarán todas las imágenes asociadas a él.</translation>
+    </message>
+    <message>
+        <source>Add Mole</source>
+        <translation>Añadir lunar</translation>
+    </message>
+    <message>
+        <source>Relocate</source>
+        <translation>Reubicar</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Atrás</translation>
+    </message>
+    <message>
+        <source>Confirm Mole</source>
+        <translation>Confirmar lunar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Hecho</translation>
+    </message>
+    <message>
+        <source>Mole</source>
+        <translation>Lunar</translation>
+    </message>
+    <message>
+        <source>%1 - %2, %3</source>
+        <translation>%1 - %2, %3</translation>
+    </message>
+</context>
+<context>
+    <name>MoleboxController</name>
+    <message>
+        <source>Yes</source>
+        <translation>Sí</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Ethnicity</source>
+        <translation>Etnia</translation>
+    </message>
+    <message>
+        <source>Health ID</source>
+        <translation>N.º sanitario</translation>
+    </message>
+    <message>
+        <source>Skin Type</source>
+        <translation>Fototipo</translation>
+    </message>
+    <message>
+        <source>Hx</source>
+        <translation>Antecedentes</translation>
+    </message>
+    <message>
+        <source>Family Hx</source>
+        <translation>Antecedentes familiares</translation>
+    </message>
+    <message>
+        <source>%1 Degrees Rotated</source>
+        <translation>Girado %1 grados</translation>
+    </message>
+</context>
+<context>
     <name>PairingStatus</name>
     <message>
         <source>Connected</source>
@@ -324,6 +457,25 @@ Allow it only if it is your practice&apos;s phone. Allowed phones can be removed
         <translation>El teléfono «%1» (%2) solicita sincronizarse con este ordenador.
 
 Permítalo solo si es el teléfono de su consulta. Los teléfonos permitidos se pueden quitar en Ajustes.</translation>
+    </message>
+</context>
+<context>
+    <name>PatientListController</name>
+    <message>
+        <source>No patient matches “%1”.</source>
+        <translation>Ningún paciente coincide con «%1».</translation>
+    </message>
+    <message>
+        <source>Downloading your patients…</source>
+        <translation>Descargando sus pacientes…</translation>
+    </message>
+    <message>
+        <source>No referral patients yet. Patients other doctors refer to you will appear here.</source>
+        <translation>Todavía no hay pacientes derivados. Aquí aparecerán los pacientes que otros médicos le deriven.</translation>
+    </message>
+    <message>
+        <source>No patients yet. Choose “Add Patient” to add one, or “Refresh” to ask the platform again.</source>
+        <translation>Todavía no hay pacientes. Elija «Añadir paciente» para añadir uno, o «Actualizar» para volver a consultar la plataforma.</translation>
     </message>
 </context>
 <context>
@@ -469,6 +621,54 @@ Permítalo solo si es el teléfono de su consulta. Los teléfonos permitidos se 
     <message>
         <source>Select a Type</source>
         <translation>Seleccionar un tipo</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Hombre</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Mujer</translation>
+    </message>
+    <message>
+        <source>1 year</source>
+        <translation>1 año</translation>
+    </message>
+    <message>
+        <source>%1 years</source>
+        <translation>%1 años</translation>
+    </message>
+    <message>
+        <source>Health ID %1</source>
+        <translation>N.º sanitario %1</translation>
+    </message>
+    <message>
+        <source>No profile details</source>
+        <translation>Sin datos de perfil</translation>
+    </message>
+    <message>
+        <source>New photographs of %1: choose or drop JPEG or PNG files, then Submit.</source>
+        <translation>Nuevas fotografías de %1: elija o suelte archivos JPEG o PNG y pulse Enviar.</translation>
+    </message>
+    <message>
+        <source>Click the body part the new photographs show.</source>
+        <translation>Haga clic en la parte del cuerpo que muestran las nuevas fotografías.</translation>
+    </message>
+    <message>
+        <source>There are no photographs of %1 yet.</source>
+        <translation>Todavía no hay fotografías de %1.</translation>
+    </message>
+    <message>
+        <source>Fetching this patient&apos;s photographs from the platform...</source>
+        <translation>Obteniendo las fotografías de este paciente desde la plataforma...</translation>
+    </message>
+    <message>
+        <source>No body-part photographs yet. Use &quot;Add Image&quot; to add the first.</source>
+        <translation>Todavía no hay fotografías corporales. Use «Añadir imagen» para añadir la primera.</translation>
+    </message>
+    <message>
+        <source>Click a body part with a count to compare its photographs.</source>
+        <translation>Haga clic en una parte del cuerpo con un contador para comparar sus fotografías.</translation>
     </message>
 </context>
 <context>
@@ -639,6 +839,108 @@ Permítalo solo si es el teléfono de su consulta. Los teléfonos permitidos se 
     </message>
 </context>
 <context>
+    <name>cutivo::BodyPartImageCompareVC</name>
+    <message>
+        <source>There are no photographs of this body site yet.</source>
+        <translation>Todavía no hay fotografías de esta zona del cuerpo.</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>Mole Match</source>
+        <translation>Emparejar lunares</translation>
+    </message>
+    <message>
+        <source>Show Lesions</source>
+        <translation>Mostrar lesiones</translation>
+    </message>
+    <message>
+        <source>All pairs</source>
+        <translation>Todos los pares</translation>
+    </message>
+    <message>
+        <source>New moles</source>
+        <translation>Lunares nuevos</translation>
+    </message>
+    <message>
+        <source>Gone moles</source>
+        <translation>Lunares desaparecidos</translation>
+    </message>
+    <message>
+        <source>Grown moles</source>
+        <translation>Lunares crecidos</translation>
+    </message>
+    <message>
+        <source>grown by ≥ </source>
+        <translation>crecidos ≥ </translation>
+    </message>
+    <message>
+        <source>Pairs shown: %1 of %2</source>
+        <translation>Pares mostrados: %1 de %2</translation>
+    </message>
+    <message>
+        <source>Matching the moles of both photographs…</source>
+        <translation>Emparejando los lunares de ambas fotografías…</translation>
+    </message>
+    <message>
+        <source>No moles were found to match on these photographs.</source>
+        <translation>No se encontraron lunares que emparejar en estas fotografías.</translation>
+    </message>
+    <message>
+        <source>%1 pairs matched; %2 new and %3 gone moles (orange: new, magenta: gone; a dashed ring marks where the mole would be).</source>
+        <translation>%1 pares emparejados; %2 lunares nuevos y %3 desaparecidos (naranja: nuevo, magenta: desaparecido; un anillo discontinuo marca dónde estaría el lunar).</translation>
+    </message>
+    <message>
+        <source>Drag the earlier photograph into the left viewer and the later one into the right viewer, then press Mole Match.</source>
+        <translation>Arrastre la fotografía más antigua al visor izquierdo y la más reciente al derecho, y pulse Emparejar lunares.</translation>
+    </message>
+    <message>
+        <source>Press Mole Match to pair the moles of both photographs.</source>
+        <translation>Pulse Emparejar lunares para emparejar los lunares de ambas fotografías.</translation>
+    </message>
+    <message>
+        <source>Pair %1 · %2</source>
+        <translation>Par %1 · %2</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::BodyPartSelectionVC</name>
+    <message>
+        <source>Add Body-Part Photographs</source>
+        <translation>Añadir fotografías corporales</translation>
+    </message>
+    <message>
+        <source>Add Image</source>
+        <translation>Añadir imagen</translation>
+    </message>
+    <message>
+        <source>Molebox</source>
+        <translation>Molebox</translation>
+    </message>
+    <message>
+        <source>Front</source>
+        <translation>Frente</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Atrás</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Izquierda</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Derecha</translation>
+    </message>
+    <message>
+        <source>The new photographs could not be saved.</source>
+        <translation>No se pudieron guardar las nuevas fotografías.</translation>
+    </message>
+</context>
+<context>
     <name>cutivo::ConnectiPhoneVC</name>
     <message>
         <source>Ensure your phone and this computer are on the same WiFi network.
@@ -754,6 +1056,13 @@ Sincronice la aplicación de iPhone con la aplicación de escritorio. Empiece po
     </message>
 </context>
 <context>
+    <name>cutivo::ImageCompareOverlay</name>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+</context>
+<context>
     <name>cutivo::ImageViewerVC</name>
     <message>
         <source>Zoom Out</source>
@@ -773,6 +1082,17 @@ Sincronice la aplicación de iPhone con la aplicación de escritorio. Empiece po
     <message>
         <source>Licenses</source>
         <translation>Licencias</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::LiveStreamOverlay</name>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Waiting for the phone&apos;s camera…</source>
+        <translation>Esperando la cámara del teléfono…</translation>
     </message>
 </context>
 <context>
@@ -838,18 +1158,6 @@ Sincronice la aplicación de iPhone con la aplicación de escritorio. Empiece po
     <message>
         <source>Don&apos;t Allow</source>
         <translation>No permitir</translation>
-    </message>
-    <message>
-        <source>Molebox</source>
-        <translation>Molebox</translation>
-    </message>
-    <message>
-        <source>Body-part photographs</source>
-        <translation>Fotos de regiones corporales</translation>
-    </message>
-    <message>
-        <source>Body-part comparison</source>
-        <translation>Comparación de regiones corporales</translation>
     </message>
 </context>
 <context>
@@ -955,6 +1263,68 @@ Sincronice la aplicación de iPhone con la aplicación de escritorio. Empiece po
     </message>
 </context>
 <context>
+    <name>cutivo::MoleListVC</name>
+    <message>
+        <source>MoleBox</source>
+        <translation>MoleBox</translation>
+    </message>
+    <message>
+        <source>Pending Cases</source>
+        <translation>Casos pendientes</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Atrás</translation>
+    </message>
+    <message>
+        <source>Add Mole</source>
+        <translation>Añadir lunar</translation>
+    </message>
+    <message>
+        <source>Relocate</source>
+        <translation>Reubicar</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Eliminar</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Sí</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::MoleMatchFloatingView</name>
+    <message>
+        <source>Add Current Mole</source>
+        <translation>Añadir este lunar</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::MoleboxProfileBar</name>
+    <message>
+        <source>Full Body</source>
+        <translation>Cuerpo entero</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Editar</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::MoleboxVC</name>
+    <message>
+        <source>Upload
+Image</source>
+        <translation>Subir
+imagen</translation>
+    </message>
+</context>
+<context>
     <name>cutivo::PatientImageExportSheet</name>
     <message>
         <source>Select</source>
@@ -1018,13 +1388,6 @@ Sincronice la aplicación de iPhone con la aplicación de escritorio. Empiece po
     <message>
         <source>Add Patient</source>
         <translation>Añadir paciente</translation>
-    </message>
-</context>
-<context>
-    <name>cutivo::PatientPlaceholderVC</name>
-    <message>
-        <source>This screen is not part of this build yet.</source>
-        <translation>Esta pantalla aún no forma parte de esta versión.</translation>
     </message>
 </context>
 <context>
@@ -1135,6 +1498,10 @@ Sincronice la aplicación de iPhone con la aplicación de escritorio. Empiece po
     <message>
         <source>Quit</source>
         <translation>Salir</translation>
+    </message>
+    <message>
+        <source>The key store holds a different key for this store</source>
+        <translation>El llavero contiene una clave distinta para este almacén</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,33 @@
     </message>
 </context>
 <context>
+    <name>BodyPartImageCompareController</name>
+    <message>
+        <source>New mole</source>
+        <translation>Nouveau grain de beauté</translation>
+    </message>
+    <message>
+        <source>Gone</source>
+        <translation>Disparu</translation>
+    </message>
+    <message>
+        <source>Matched</source>
+        <translation>Apparié</translation>
+    </message>
+    <message>
+        <source>change %1</source>
+        <translation>évolution %1</translation>
+    </message>
+    <message>
+        <source>area %1</source>
+        <translation>surface %1</translation>
+    </message>
+    <message>
+        <source>size %1, colour %2</source>
+        <translation>taille %1, couleur %2</translation>
+    </message>
+</context>
+<context>
     <name>Clinical</name>
     <message>
         <source>Punch</source>
@@ -280,6 +307,112 @@
     </message>
 </context>
 <context>
+    <name>MoleListController</name>
+    <message>
+        <source>Head</source>
+        <translation>Tête</translation>
+    </message>
+    <message>
+        <source>Chest</source>
+        <translation>Poitrine</translation>
+    </message>
+    <message>
+        <source>Arm</source>
+        <translation>Bras</translation>
+    </message>
+    <message>
+        <source>Stomach</source>
+        <translation>Abdomen</translation>
+    </message>
+    <message>
+        <source>Hand</source>
+        <translation>Main</translation>
+    </message>
+    <message>
+        <source>Thigh</source>
+        <translation>Cuisse</translation>
+    </message>
+    <message>
+        <source>Foot</source>
+        <translation>Pied</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tout</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete this mole? This will also delete all the images associated with the mole.</source>
+        <translation>Voulez-vous vraiment supprimer ce grain de beauté ? Toutes les images qui lui sont associées seront également supprimées.</translation>
+    </message>
+    <message>
+        <source>Add Mole</source>
+        <translation>Ajouter un grain</translation>
+    </message>
+    <message>
+        <source>Relocate</source>
+        <translation>Déplacer</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Confirm Mole</source>
+        <translation>Confirmer le grain</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Mole</source>
+        <translation>Grain</translation>
+    </message>
+    <message>
+        <source>%1 - %2, %3</source>
+        <translation>%1 - %2, %3</translation>
+    </message>
+</context>
+<context>
+    <name>MoleboxController</name>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Ethnicity</source>
+        <translation>Origine ethnique</translation>
+    </message>
+    <message>
+        <source>Health ID</source>
+        <translation>N° de santé</translation>
+    </message>
+    <message>
+        <source>Skin Type</source>
+        <translation>Phototype</translation>
+    </message>
+    <message>
+        <source>Hx</source>
+        <translation>Antécédents</translation>
+    </message>
+    <message>
+        <source>Family Hx</source>
+        <translation>Antécédents familiaux</translation>
+    </message>
+    <message>
+        <source>%1 Degrees Rotated</source>
+        <translation>Rotation de %1 degrés</translation>
+    </message>
+</context>
+<context>
     <name>PairingStatus</name>
     <message>
         <source>Connected</source>
@@ -324,6 +457,25 @@ Allow it only if it is your practice&apos;s phone. Allowed phones can be removed
         <translation>Le téléphone « %1 » (%2) demande à se synchroniser avec cet ordinateur.
 
 N&apos;acceptez que s&apos;il s&apos;agit du téléphone de votre cabinet. Les téléphones autorisés peuvent être retirés dans les Réglages.</translation>
+    </message>
+</context>
+<context>
+    <name>PatientListController</name>
+    <message>
+        <source>No patient matches “%1”.</source>
+        <translation>Aucun patient ne correspond à « %1 ».</translation>
+    </message>
+    <message>
+        <source>Downloading your patients…</source>
+        <translation>Téléchargement de vos patients…</translation>
+    </message>
+    <message>
+        <source>No referral patients yet. Patients other doctors refer to you will appear here.</source>
+        <translation>Aucun patient adressé pour l&apos;instant. Les patients que d&apos;autres médecins vous adressent apparaîtront ici.</translation>
+    </message>
+    <message>
+        <source>No patients yet. Choose “Add Patient” to add one, or “Refresh” to ask the platform again.</source>
+        <translation>Aucun patient pour l&apos;instant. Choisissez « Ajouter un patient » pour en ajouter un, ou « Actualiser » pour interroger de nouveau la plateforme.</translation>
     </message>
 </context>
 <context>
@@ -469,6 +621,54 @@ N&apos;acceptez que s&apos;il s&apos;agit du téléphone de votre cabinet. Les t
     <message>
         <source>Select a Type</source>
         <translation>Choisir un type</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Homme</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Femme</translation>
+    </message>
+    <message>
+        <source>1 year</source>
+        <translation>1 an</translation>
+    </message>
+    <message>
+        <source>%1 years</source>
+        <translation>%1 ans</translation>
+    </message>
+    <message>
+        <source>Health ID %1</source>
+        <translation>N° de santé %1</translation>
+    </message>
+    <message>
+        <source>No profile details</source>
+        <translation>Aucun détail de profil</translation>
+    </message>
+    <message>
+        <source>New photographs of %1: choose or drop JPEG or PNG files, then Submit.</source>
+        <translation>Nouvelles photographies de %1 : choisissez ou déposez des fichiers JPEG ou PNG, puis Envoyer.</translation>
+    </message>
+    <message>
+        <source>Click the body part the new photographs show.</source>
+        <translation>Cliquez sur la partie du corps que montrent les nouvelles photographies.</translation>
+    </message>
+    <message>
+        <source>There are no photographs of %1 yet.</source>
+        <translation>Il n&apos;y a pas encore de photographies de %1.</translation>
+    </message>
+    <message>
+        <source>Fetching this patient&apos;s photographs from the platform...</source>
+        <translation>Récupération des photographies de ce patient sur la plateforme...</translation>
+    </message>
+    <message>
+        <source>No body-part photographs yet. Use &quot;Add Image&quot; to add the first.</source>
+        <translation>Aucune photographie corporelle pour l&apos;instant. Utilisez « Ajouter une image » pour ajouter la première.</translation>
+    </message>
+    <message>
+        <source>Click a body part with a count to compare its photographs.</source>
+        <translation>Cliquez sur une partie du corps avec un compteur pour comparer ses photographies.</translation>
     </message>
 </context>
 <context>
@@ -639,6 +839,108 @@ N&apos;acceptez que s&apos;il s&apos;agit du téléphone de votre cabinet. Les t
     </message>
 </context>
 <context>
+    <name>cutivo::BodyPartImageCompareVC</name>
+    <message>
+        <source>There are no photographs of this body site yet.</source>
+        <translation>Il n&apos;y a pas encore de photographies de cette zone du corps.</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>Mole Match</source>
+        <translation>Appariement</translation>
+    </message>
+    <message>
+        <source>Show Lesions</source>
+        <translation>Afficher les lésions</translation>
+    </message>
+    <message>
+        <source>All pairs</source>
+        <translation>Toutes les paires</translation>
+    </message>
+    <message>
+        <source>New moles</source>
+        <translation>Nouveaux grains</translation>
+    </message>
+    <message>
+        <source>Gone moles</source>
+        <translation>Grains disparus</translation>
+    </message>
+    <message>
+        <source>Grown moles</source>
+        <translation>Grains agrandis</translation>
+    </message>
+    <message>
+        <source>grown by ≥ </source>
+        <translation>agrandis de ≥ </translation>
+    </message>
+    <message>
+        <source>Pairs shown: %1 of %2</source>
+        <translation>Paires affichées : %1 sur %2</translation>
+    </message>
+    <message>
+        <source>Matching the moles of both photographs…</source>
+        <translation>Appariement des grains des deux photographies…</translation>
+    </message>
+    <message>
+        <source>No moles were found to match on these photographs.</source>
+        <translation>Aucun grain de beauté à apparier n&apos;a été trouvé sur ces photographies.</translation>
+    </message>
+    <message>
+        <source>%1 pairs matched; %2 new and %3 gone moles (orange: new, magenta: gone; a dashed ring marks where the mole would be).</source>
+        <translation>%1 paires appariées ; %2 nouveaux et %3 disparus (orange : nouveau, magenta : disparu ; un cercle en pointillé marque l&apos;emplacement attendu).</translation>
+    </message>
+    <message>
+        <source>Drag the earlier photograph into the left viewer and the later one into the right viewer, then press Mole Match.</source>
+        <translation>Faites glisser la photographie la plus ancienne dans la visionneuse de gauche et la plus récente dans celle de droite, puis appuyez sur Appariement.</translation>
+    </message>
+    <message>
+        <source>Press Mole Match to pair the moles of both photographs.</source>
+        <translation>Appuyez sur Appariement pour apparier les grains des deux photographies.</translation>
+    </message>
+    <message>
+        <source>Pair %1 · %2</source>
+        <translation>Paire %1 · %2</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::BodyPartSelectionVC</name>
+    <message>
+        <source>Add Body-Part Photographs</source>
+        <translation>Ajouter des photographies corporelles</translation>
+    </message>
+    <message>
+        <source>Add Image</source>
+        <translation>Ajouter une image</translation>
+    </message>
+    <message>
+        <source>Molebox</source>
+        <translation>Molebox</translation>
+    </message>
+    <message>
+        <source>Front</source>
+        <translation>Face</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Gauche</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Droite</translation>
+    </message>
+    <message>
+        <source>The new photographs could not be saved.</source>
+        <translation>Les nouvelles photographies n&apos;ont pas pu être enregistrées.</translation>
+    </message>
+</context>
+<context>
     <name>cutivo::ConnectiPhoneVC</name>
     <message>
         <source>Ensure your phone and this computer are on the same WiFi network.
@@ -754,6 +1056,13 @@ Synchronisez l&apos;application iPhone avec l&apos;application de bureau. Commen
     </message>
 </context>
 <context>
+    <name>cutivo::ImageCompareOverlay</name>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
     <name>cutivo::ImageViewerVC</name>
     <message>
         <source>Zoom Out</source>
@@ -773,6 +1082,17 @@ Synchronisez l&apos;application iPhone avec l&apos;application de bureau. Commen
     <message>
         <source>Licenses</source>
         <translation>Licences</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::LiveStreamOverlay</name>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Waiting for the phone&apos;s camera…</source>
+        <translation>En attente de la caméra du téléphone…</translation>
     </message>
 </context>
 <context>
@@ -838,18 +1158,6 @@ Synchronisez l&apos;application iPhone avec l&apos;application de bureau. Commen
     <message>
         <source>Don&apos;t Allow</source>
         <translation>Refuser</translation>
-    </message>
-    <message>
-        <source>Molebox</source>
-        <translation>Molebox</translation>
-    </message>
-    <message>
-        <source>Body-part photographs</source>
-        <translation>Photos des régions corporelles</translation>
-    </message>
-    <message>
-        <source>Body-part comparison</source>
-        <translation>Comparaison des régions corporelles</translation>
     </message>
 </context>
 <context>
@@ -955,6 +1263,68 @@ Synchronisez l&apos;application iPhone avec l&apos;application de bureau. Commen
     </message>
 </context>
 <context>
+    <name>cutivo::MoleListVC</name>
+    <message>
+        <source>MoleBox</source>
+        <translation>MoleBox</translation>
+    </message>
+    <message>
+        <source>Pending Cases</source>
+        <translation>Demandes en attente</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Retour</translation>
+    </message>
+    <message>
+        <source>Add Mole</source>
+        <translation>Ajouter un grain</translation>
+    </message>
+    <message>
+        <source>Relocate</source>
+        <translation>Déplacer</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::MoleMatchFloatingView</name>
+    <message>
+        <source>Add Current Mole</source>
+        <translation>Ajouter ce grain</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::MoleboxProfileBar</name>
+    <message>
+        <source>Full Body</source>
+        <translation>Corps entier</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Modifier</translation>
+    </message>
+</context>
+<context>
+    <name>cutivo::MoleboxVC</name>
+    <message>
+        <source>Upload
+Image</source>
+        <translation>Envoyer
+une image</translation>
+    </message>
+</context>
+<context>
     <name>cutivo::PatientImageExportSheet</name>
     <message>
         <source>Select</source>
@@ -1018,13 +1388,6 @@ Synchronisez l&apos;application iPhone avec l&apos;application de bureau. Commen
     <message>
         <source>Add Patient</source>
         <translation>Ajouter un patient</translation>
-    </message>
-</context>
-<context>
-    <name>cutivo::PatientPlaceholderVC</name>
-    <message>
-        <source>This screen is not part of this build yet.</source>
-        <translation>Cet écran ne fait pas encore partie de cette version.</translation>
     </message>
 </context>
 <context>
@@ -1135,6 +1498,10 @@ Synchronisez l&apos;application iPhone avec l&apos;application de bureau. Commen
     <message>
         <source>Quit</source>
         <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>The key store holds a different key for this store</source>
+        <translation>Le trousseau contient une autre clé pour ce dossier de données</translation>
     </message>
 </context>
 <context>

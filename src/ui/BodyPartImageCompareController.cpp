@@ -8,10 +8,6 @@ namespace cutivo {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("BodyPartImageCompare", text);
-}
-
 QString percent(double fraction) {
     return QStringLiteral("%1%2 %").arg(fraction >= 0 ? "+" : "").arg(std::lround(fraction * 100));
 }
@@ -212,14 +208,14 @@ bool BodyPartImageCompareController::isCircleSelected(CompareSide, int index) co
 QString BodyPartImageCompareController::kindText(MolePairKind kind) {
     switch (kind) {
     case MolePairKind::New:
-        return tr("New mole");
+        return BodyPartImageCompareController::tr("New mole");
     case MolePairKind::Gone:
-        return tr("Gone");
+        return BodyPartImageCompareController::tr("Gone");
     case MolePairKind::Landmark:
     case MolePairKind::Mole:
         break;
     }
-    return tr("Matched");
+    return BodyPartImageCompareController::tr("Matched");
 }
 
 QString BodyPartImageCompareController::changeText(int index) const {
@@ -227,12 +223,13 @@ QString BodyPartImageCompareController::changeText(int index) const {
         return {};
     }
     const MatchedMolePair& pair = pairs_[index];
-    QStringList parts{kindText(pair.kind),
-                      tr("change %1").arg(QString::number(pair.change, 'f', 2))};
+    QStringList parts{
+        kindText(pair.kind),
+        BodyPartImageCompareController::tr("change %1").arg(QString::number(pair.change, 'f', 2))};
     if (pair.growth) {
-        parts << tr("area %1").arg(percent(*pair.growth));
+        parts << BodyPartImageCompareController::tr("area %1").arg(percent(*pair.growth));
     }
-    parts << tr("size %1, colour %2")
+    parts << BodyPartImageCompareController::tr("size %1, colour %2")
                  .arg(QString::number(pair.diameter, 'f', 2),
                       QString::number((pair.blue + pair.green + pair.red) / 3.0, 'f', 2));
     return parts.join(QStringLiteral(" · "));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -51,6 +53,8 @@ public:
 // its result, the slider and the rows, the circle marks, selection and partner highlighting,
 // and the change filter. Nothing of a match is kept beyond the screen (and its crop cache).
 class BodyPartImageCompareController {
+    Q_DECLARE_TR_FUNCTIONS(BodyPartImageCompareController)
+
 public:
     static constexpr double kDefaultGrowthThreshold = 0.25;
 

@@ -23,10 +23,6 @@ namespace cutivo {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("MoleListController", text);
-}
-
 // Lower case without combining marks, so "Épaule" and "epaule" compare equal.
 QString foldedForSearch(const QString& text) {
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
@@ -193,8 +189,10 @@ void MoleListController::rebuildPendingCases() {
 }
 
 QStringList MoleListController::bodySiteButtonOrder() {
-    return {tr("Head"), tr("Chest"), tr("Arm"),  tr("Stomach"),
-            tr("Hand"), tr("Thigh"), tr("Foot"), tr("All")};
+    return {MoleListController::tr("Head"), MoleListController::tr("Chest"),
+            MoleListController::tr("Arm"),  MoleListController::tr("Stomach"),
+            MoleListController::tr("Hand"), MoleListController::tr("Thigh"),
+            MoleListController::tr("Foot"), MoleListController::tr("All")};
 }
 
 bool MoleListController::siteMatches(const QString& bodySite, const QString& region) {
@@ -361,8 +359,9 @@ void MoleListController::confirmDelete(bool yes) {
 }
 
 QString MoleListController::deleteQuestion() {
-    return tr("Are you sure you want to delete this mole? This will also delete all the images "
-              "associated with the mole.");
+    return MoleListController::tr(
+        "Are you sure you want to delete this mole? This will also delete all the images "
+        "associated with the mole.");
 }
 
 MoleListButtons MoleListController::buttons() const {
@@ -372,26 +371,26 @@ MoleListButtons MoleListController::buttons() const {
     b.deleteEnabled = m_selectedMole != nullptr;
     switch (m_mode) {
     case Mode::Browsing:
-        b.addTitle = tr("Add Mole");
-        b.relocateTitle = tr("Relocate");
-        b.backTitle = tr("Back");
+        b.addTitle = MoleListController::tr("Add Mole");
+        b.relocateTitle = MoleListController::tr("Relocate");
+        b.backTitle = MoleListController::tr("Back");
         break;
     case Mode::Adding:
-        b.addTitle = tr("Confirm Mole");
+        b.addTitle = MoleListController::tr("Confirm Mole");
         b.addVisible = m_addedMarker.has_value();
-        b.relocateTitle = tr("Relocate");
+        b.relocateTitle = MoleListController::tr("Relocate");
         b.relocateVisible = false;
         b.deleteVisible = false;
-        b.backTitle = tr("Cancel");
+        b.backTitle = MoleListController::tr("Cancel");
         b.backArrow = false;
         break;
     case Mode::Relocating:
-        b.addTitle = tr("Add Mole");
+        b.addTitle = MoleListController::tr("Add Mole");
         b.addVisible = false;
-        b.relocateTitle = tr("Done");
+        b.relocateTitle = MoleListController::tr("Done");
         b.relocateEnabled = true;
         b.deleteVisible = false;
-        b.backTitle = tr("Back");
+        b.backTitle = MoleListController::tr("Back");
         b.backVisible = false;
         break;
     }
@@ -399,8 +398,8 @@ MoleListButtons MoleListController::buttons() const {
 }
 
 QString MoleListController::rowText(int number, const QString& bodySite) {
-    return tr("Mole") + QLatin1Char(' ') + QString::number(number) + QStringLiteral(" - ") +
-           bodySite;
+    return MoleListController::tr("Mole") + QLatin1Char(' ') + QString::number(number) +
+           QStringLiteral(" - ") + bodySite;
 }
 
 Image* MoleListController::thumbnailImageOf(const Mole& mole) {
@@ -419,7 +418,7 @@ QString MoleListController::diagnosisIconOf(const Mole& mole) {
 }
 
 QString MoleListController::pendingCaseText(const QString& bodySite, const QDateTime& date) {
-    return tr("%1 - %2, %3")
+    return MoleListController::tr("%1 - %2, %3")
         .arg(bodySite, ServerDates::friendlyStringDateFromDate(date),
              ServerDates::friendlyStringTimeFromDate(date));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include "ui/bodymap/BMViewMacDelegate.h"
 
 #include <QDateTime>
@@ -65,6 +67,8 @@ struct MoleListButtons {
 // body map's data source and delegate. The list widget draws what this exposes and forwards
 // input here.
 class MoleListController : public BMViewMacDelegate {
+    Q_DECLARE_TR_FUNCTIONS(MoleListController)
+
 public:
     enum class Mode { Browsing, Adding, Relocating };
 

@@ -19,12 +19,8 @@ namespace cutivo {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("MoleboxVC", text);
-}
-
 QString yesNo(qint64 flag) {
-    return flag == 1 ? tr("Yes") : tr("No");
+    return flag == 1 ? MoleboxController::tr("Yes") : MoleboxController::tr("No");
 }
 
 // The first `count` images of a type whose picture is in the store, newest first.
@@ -69,12 +65,13 @@ QList<MoleboxController::ProfileItem> MoleboxController::profileSummary(const Pa
     const qint64 skin = patient.skinType();
     return {
         {patient.name(), patient.ageStringWithDefault(QStringLiteral("-"))},
-        {tr("Ethnicity"), ethnicity.isEmpty() ? QStringLiteral("-") : ethnicity},
-        {tr("Health ID"), health.isEmpty() ? QStringLiteral("-") : health},
-        {tr("Skin Type"), SkinTypeVocabulary::isSkinType(skin) ? SkinTypeVocabulary::label(skin)
-                                                               : QStringLiteral("-")},
-        {tr("Hx"), yesNo(patient.cancerHistory())},
-        {tr("Family Hx"), yesNo(patient.familyCancerHistory())},
+        {MoleboxController::tr("Ethnicity"), ethnicity.isEmpty() ? QStringLiteral("-") : ethnicity},
+        {MoleboxController::tr("Health ID"), health.isEmpty() ? QStringLiteral("-") : health},
+        {MoleboxController::tr("Skin Type"), SkinTypeVocabulary::isSkinType(skin)
+                                                 ? SkinTypeVocabulary::label(skin)
+                                                 : QStringLiteral("-")},
+        {MoleboxController::tr("Hx"), yesNo(patient.cancerHistory())},
+        {MoleboxController::tr("Family Hx"), yesNo(patient.familyCancerHistory())},
     };
 }
 
@@ -252,7 +249,8 @@ Mole* MoleboxController::moleNamedBy(const QVariantMap& userInfo) {
 }
 
 QString MoleboxController::rotationLabel(double degrees) {
-    return tr("%1 Degrees Rotated").arg(QString::number(std::round(degrees), 'f', 0));
+    return MoleboxController::tr("%1 Degrees Rotated")
+        .arg(QString::number(std::round(degrees), 'f', 0));
 }
 
 double MoleboxController::radiansFromDegrees(double degrees) {

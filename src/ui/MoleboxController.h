@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -23,6 +25,8 @@ class Patient;
 // where uploaded pictures are stored, the compare the phone asks for, the mole a refresh
 // notification names, the rotation labels of the compare and the one-time template download.
 class MoleboxController {
+    Q_DECLARE_TR_FUNCTIONS(MoleboxController)
+
 public:
     using Done = std::function<void()>;
     struct Dependencies {
