@@ -44,6 +44,7 @@ namespace {
 constexpr int kMoleListWidth = 440;
 constexpr int kViewerHeight = 460;
 constexpr int kCarouselHeight = 200;
+constexpr int kBottomRoom = 90;
 
 QImage pictureOf(const ImageViewerVC* viewer) {
     if (viewer->isImageViewerSet()) {
@@ -146,7 +147,8 @@ MoleboxVC::MoleboxVC(Environment environment, QWidget* parent)
     auto* content = new QWidget(scroll_);
     content->setObjectName(QStringLiteral("moleboxContent"));
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(16, 12, 16, 16);
+    // The bottom room lets the viewers' zoom controls scroll clear of the floating link badge.
+    row->setContentsMargins(16, 12, 16, kBottomRoom);
     row->setSpacing(16);
     moleList_ = new MoleListVC(*env_.context, env_.patient, env_.doctorSsid, content);
     moleList_->setFixedWidth(kMoleListWidth);

@@ -58,6 +58,7 @@
 #include "ui/UploadImageVC.h"
 #include "ui/bodymap/BMViewController.h"
 #include "ui/bodymap/BMViewMac.h"
+#include "ui/bodymap/BMViewSurface.h"
 
 namespace cutivo::testing {
 namespace {
@@ -115,6 +116,17 @@ protected:
     MainVC* main() { return window().mainScreen(); }
     NavigationStack* stack() { return main()->navigationStack(); }
     bool settled() { return !stack()->isAnimating(); }
+    // The body map's flights count drawn frames, and a software renderer draws few per second:
+    // screenshots wait until the camera has arrived.
+    bool mapSettled(MoleboxVC* box) {
+        BMViewMac* map = box->moleListVC()->bodyMap();
+        if (map == nullptr || map->surface() == nullptr) {
+            return true;
+        }
+        constexpr int kSlowDrawingMs = 120000;
+        return waitFor([&] { return map->surface()->framesDrawn() > 0; }, kSlowDrawingMs) &&
+               waitFor([&] { return !map->controller()->isFlying(); }, kSlowDrawingMs);
+    }
     MoleboxVC* molebox() { return qobject_cast<MoleboxVC*>(stack()->topScreen()); }
     ManagedObjectContext& context() { return *desktop->app().managedObjectContext(); }
 
@@ -239,6 +251,7 @@ TEST_F(MoleboxScreenTest, OpensOnTheFirstMoleWithItsImagesAndPendingCases) {
               moles.first()->imagesWithType(Image::Clinical).first());
     EXPECT_EQ(box->rightViewer()->currentImage(),
               moles.first()->imagesWithType(Image::Dermoscopic).first());
+    ASSERT_TRUE(mapSettled(box));
     saveScreenshot(&window(), shot("60-molebox-selected-mole"));
 
     // A pending case selects its mole; the viewers show that mole's newest images.
@@ -487,6 +500,7 @@ TEST_F(MoleboxPlatformTest, DemoPatientMoleboxUploadsComparesAndFollowsThePhone)
     ASSERT_TRUE(waitFor([&] { return box->moleListVC()->selectedMole() == second; }));
     ASSERT_TRUE(viewersFilled(box));
     EXPECT_EQ(selectedMarker(box), row);
+    ASSERT_TRUE(mapSettled(box));
     saveScreenshot(&window(), shot("63-molebox-demo-patient"));
 
     // Upload two picture files as clinical images into today's checkup.

@@ -52,10 +52,14 @@ struct MoleSite {
     int facing;
 };
 
+// Positions on the 2D body map (520 by 1180) inside each site's region of the colour maps; the
+// application places them on the 3D body from there.
 const MoleSite kSites[] = {
-    {"Back", "Back", 160, 210, 1},           {"Left Arm - Front", "Arm", 95, 230, 0},
-    {"Torso - Front", "Torso", 150, 250, 0}, {"Right Leg - Back", "Leg", 175, 420, 1},
-    {"Head - Front", "Head", 150, 60, 0},
+    {"Back", "Back", 240, 360, 1},
+    {"Left Arm - Front", "Arm", 388, 302, 0},
+    {"Chest - Front", "Chest", 212, 300, 0},
+    {"Right Leg - Back", "Leg", 378, 930, 1},
+    {"Head - Front", "Head", 234, 50, 0},
 };
 
 struct TemplateText {
@@ -289,8 +293,8 @@ void DemoPractice::addBackPhotographs(qint64 patient, int patientIndex) {
                                       {{"tag", QStringLiteral("B%1").arg(i + 1)},
                                        {"body_site", "Back"},
                                        {"body_site_main", "Back"},
-                                       {"x", 120 + 10.0 * double(i)},
-                                       {"y", 200 + 12.0 * double(i)},
+                                       {"x", 230 + 10.0 * double(i)},
+                                       {"y", 300 + 14.0 * double(i)},
                                        {"facing", kBackFacing}});
         const std::pair<qint64, QPointF> places[] = {{earlierSsid, mapped[i].earlier},
                                                      {laterSsid, mapped[i].later}};

@@ -112,8 +112,16 @@ void BMViewController::updateMarkers() {
     std::vector<BMMarker> markers;
     markers.reserve(std::size_t(m_numberOfMarkers));
     for (int i = 0; i < m_numberOfMarkers; ++i)
-        markers.push_back(m_delegate.markerForIndex(i));
+        markers.push_back(placedOnBody(m_delegate.markerForIndex(i)));
     m_model.markerArray() = std::move(markers);
+}
+
+BMMarker BMViewController::placedOnBody(const BMMarker& marker) const {
+    const bool has3D = marker.position != glm::vec3(0.0f);
+    const bool has2D = marker.position2D.x != 0.0f || marker.position2D.y != 0.0f;
+    if (has3D || !has2D)
+        return marker;
+    return m_model.convert2Dto3DForMarker(marker);
 }
 
 void BMViewController::setTaskMode(int mode) {

@@ -57,7 +57,8 @@ public:
     void update();
     void setViewportSize(int width, int height);
 
-    // Owner's operations.
+    // Owner's operations. A marker the delegate gives without a 3D point (a mole recorded on the
+    // 2D map only) is placed on the body from its map position.
     void updateMarkers();
     void setTaskMode(int mode);
     void selectMarkerAtIndex(int index);
@@ -125,6 +126,7 @@ public:
     static int modelNumberFor(bool lite, int modelType);
 
 private:
+    BMMarker placedOnBody(const BMMarker& marker) const;
     void startOpeningFlight();
     void flyTo(const glm::vec3& camera, const glm::vec3& target, float duration);
     void flyToMidpoint(const glm::vec3& leftCamera, const glm::vec3& rightCamera,

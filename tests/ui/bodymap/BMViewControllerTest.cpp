@@ -556,5 +556,29 @@ TEST(BMViewController, markersPulseAndGrowWithDistance) {
     EXPECT_NEAR(high, atTwo * 4.0f / 3.0f, atTwo * 0.02f);
 }
 
+TEST(BMViewController, markersWithOnlyAMapPositionArePlacedOnTheBody) {
+    RecordingDelegate delegate;
+    BMMarker frontArm; // the patient's left upper arm on the front map
+    frontArm.position2D = {388.0f, 302.0f, 1.0f};
+    BMMarker backLeg; // the patient's right calf on the back map
+    backLeg.position2D = {378.0f, 938.0f, -1.0f};
+    const BMMarker placed3D = markerAt({0.1f, 0.5f, 0.2f}, {0, 0, 1});
+    delegate.markers = {frontArm, backLeg, placed3D};
+    BMViewController view(delegate, body);
+    view.start(kWidth, kHeight);
+
+    const std::vector<BMMarker>& markers = view.model().markerArray();
+    ASSERT_EQ(markers.size(), 3u);
+    EXPECT_GT(markers[0].normal.z, 0.0f) << "on the front of the body";
+    EXPECT_LT(markers[1].normal.z, 0.0f) << "on the back of the body";
+    EXPECT_GT(markers[0].position.y, markers[1].position.y) << "the arm above the calf";
+    for (int i : {0, 1}) {
+        const BMMarker back = view.model().convert3Dto2DForMarker(markers[std::size_t(i)]);
+        EXPECT_NEAR(back.position2D.x, delegate.markers[std::size_t(i)].position2D.x, 3.0f) << i;
+        EXPECT_NEAR(back.position2D.y, delegate.markers[std::size_t(i)].position2D.y, 3.0f) << i;
+    }
+    expectNear(markers[2].position, placed3D.position);
+}
+
 } // namespace
 } // namespace cutivo
