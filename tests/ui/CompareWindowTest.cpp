@@ -88,37 +88,6 @@ Truth readTruth(const QString& folder) {
     return truth;
 }
 
-// Presses on `from`, moves in steps to `to` and lets go with real pointer events; the steps
-// run from a timer because the drag runs its own event loop.
-void dragWithPointer(QWidget* reference, QPoint from, QPoint to, bool& done) {
-    const qreal ratio = reference->devicePixelRatioF();
-    auto native = [ratio](QPoint logical) {
-        return QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
-    };
-    auto* timer = new QTimer;
-    auto step = std::make_shared<int>(0);
-    constexpr int kMoves = 12;
-    QObject::connect(timer, &QTimer::timeout, [=, &done] {
-        testing::XTestInput& input = testing::XTestInput::shared();
-        const int n = (*step)++;
-        if (n == 0) {
-            input.moveTo(native(from));
-        } else if (n == 1) {
-            input.press();
-        } else if (n < 2 + kMoves) {
-            input.moveTo(native(from + (to - from) * (double(n - 1) / kMoves)));
-        } else if (n == 2 + kMoves) {
-            input.moveTo(native(to));
-        } else {
-            input.release();
-            timer->stop();
-            timer->deleteLater();
-            done = true;
-        }
-    });
-    timer->start(60);
-}
-
 // The centre of a mark in its photograph's pixels.
 QPointF markInPhotograph(const CircleView* circle, const BodyPartImageViewerVC* viewer,
                          QSizeF photograph) {
@@ -192,7 +161,7 @@ TEST_F(CompareWindowTest, DroppedDemoPhotographsAreMatchedWithMarksOnTheTrueMole
         const QPoint from = item->mapToGlobal(item->rect().center() - QPoint(0, 20));
         const QPoint to = drop.viewer->mapToGlobal(QPoint(drop.viewer->width() / 2, 150));
         bool released = false;
-        dragWithPointer(screen, from, to, released);
+        testing::XTestInput::shared().dragWithPointer(screen, from, to, released);
         ASSERT_TRUE(
             testing::waitFor([&] { return released && drop.viewer->bodyPartImage(); }, 15000));
     }

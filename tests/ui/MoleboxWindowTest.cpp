@@ -21,6 +21,7 @@
 #include "../support/DemoPlatform.h"
 #include "../support/TestKeyring.h"
 #include "GuiTestSupport.h"
+#include "SuiteDemoPlatform.h"
 #include "XTestInput.h"
 #include "app/AppDelegateMac.h"
 #include "core/NotificationCenter.h"
@@ -78,37 +79,6 @@ QImage tinted(QColor colour, int width = 320, int height = 240) {
         }
     }
     return picture;
-}
-
-// Presses on `from`, moves in steps to `to` and lets go with real pointer events, from a timer
-// because the drag runs its own event loop.
-void dragWithPointer(QWidget* reference, QPoint from, QPoint to, bool& done) {
-    const qreal ratio = reference->devicePixelRatioF();
-    auto native = [ratio](QPoint logical) {
-        return QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
-    };
-    auto* timer = new QTimer;
-    auto step = std::make_shared<int>(0);
-    constexpr int kMoves = 12;
-    QObject::connect(timer, &QTimer::timeout, [=, &done] {
-        XTestInput& input = XTestInput::shared();
-        const int n = (*step)++;
-        if (n == 0) {
-            input.moveTo(native(from));
-        } else if (n == 1) {
-            input.press();
-        } else if (n < 2 + kMoves) {
-            input.moveTo(native(from + (to - from) * (double(n - 1) / kMoves)));
-        } else if (n == 2 + kMoves) {
-            input.moveTo(native(to));
-        } else {
-            input.release();
-            timer->stop();
-            timer->deleteLater();
-            done = true;
-        }
-    });
-    timer->start(60);
 }
 
 class MoleboxWindowBase : public DesktopTest {
@@ -352,7 +322,7 @@ TEST_F(MoleboxScreenTest, ACarouselItemDroppedOnAViewerIsShownThere) {
     const QPoint from = oldest->mapToGlobal(oldest->rect().center());
     const QPoint to = box->leftViewer()->mapToGlobal(box->leftViewer()->rect().center());
     bool released = false;
-    dragWithPointer(&window(), from, to, released);
+    XTestInput::shared().dragWithPointer(&window(), from, to, released);
     ASSERT_TRUE(waitFor([&] { return released; }, 10000));
     ASSERT_TRUE(waitFor([&] { return box->leftViewer()->currentImage() == dragged; }));
 }
@@ -389,23 +359,13 @@ TEST_F(MoleboxScreenTest, ZoomKeepsTheScrollOffsetAndCloseAndLeaveReleaseTheScre
 class MoleboxPlatformTest : public MoleboxWindowBase {
 protected:
     static inline test::DemoPlatform* platform = nullptr;
-    static inline QByteArray previousBaseUrl;
 
     static void SetUpTestSuite() {
-        if (!test::insideTestKeyring()) {
-            return;
-        }
-        platform = new test::DemoPlatform;
-        previousBaseUrl = qgetenv("CUTIVO_BASE_URL");
-        if (platform->start(QStringLiteral(CUTIVO_PLATFORM_EXE))) {
-            qputenv("CUTIVO_BASE_URL", platform->baseUrl.toUtf8());
-        }
+        SuiteDemoPlatform::start();
+        platform = SuiteDemoPlatform::platform();
     }
     static void TearDownTestSuite() {
-        if (platform != nullptr) {
-            qputenv("CUTIVO_BASE_URL", previousBaseUrl);
-        }
-        delete platform;
+        SuiteDemoPlatform::stop();
         platform = nullptr;
     }
 
@@ -414,10 +374,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        ASSERT_NE(platform, nullptr);
-        ASSERT_FALSE(platform->baseUrl.isEmpty()) << "the platform did not start";
-        PlatformClient::shared().setLoggedIn(false);
-        PlatformClient::shared().setCsrfToken({});
+        SuiteDemoPlatform::expectRunningAndSignedOut();
     }
 
     void TearDown() override {

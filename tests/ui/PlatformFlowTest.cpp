@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include "../support/DemoPlatform.h"
+#include "../support/TestKeyring.h"
 #include "GuiTestSupport.h"
+#include "SuiteDemoPlatform.h"
 #include "app/AppDelegateMac.h"
 #include "core/KeychainCredentials.h"
 #include "core/NotificationCenter.h"
@@ -27,7 +29,6 @@
 #include "ui/MainVC.h"
 #include "ui/MissingPatientBar.h"
 #include "ui/NavigationStack.h"
-#include "../support/TestKeyring.h"
 
 namespace cutivo::testing {
 namespace {
@@ -35,24 +36,13 @@ namespace {
 class PlatformFlowTest : public DesktopTest {
 protected:
     static inline test::DemoPlatform* platform = nullptr;
-    static inline QByteArray previousBaseUrl;
 
     static void SetUpTestSuite() {
-        if (!test::insideTestKeyring()) {
-            return;
-        }
-        platform = new test::DemoPlatform;
-        previousBaseUrl = qgetenv("CUTIVO_BASE_URL");
-        if (platform->start(QStringLiteral(CUTIVO_PLATFORM_EXE))) {
-            qputenv("CUTIVO_BASE_URL", platform->baseUrl.toUtf8());
-        }
+        SuiteDemoPlatform::start();
+        platform = SuiteDemoPlatform::platform();
     }
-
     static void TearDownTestSuite() {
-        if (platform != nullptr) {
-            qputenv("CUTIVO_BASE_URL", previousBaseUrl);
-        }
-        delete platform;
+        SuiteDemoPlatform::stop();
         platform = nullptr;
     }
 
@@ -61,10 +51,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        ASSERT_NE(platform, nullptr);
-        ASSERT_FALSE(platform->baseUrl.isEmpty()) << "the platform did not start";
-        PlatformClient::shared().setLoggedIn(false);
-        PlatformClient::shared().setCsrfToken({});
+        SuiteDemoPlatform::expectRunningAndSignedOut();
     }
 
     MainVC* main() { return window().mainScreen(); }

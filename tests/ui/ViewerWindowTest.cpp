@@ -170,38 +170,6 @@ struct DropIntoViewers : ImageCarouselDelegate {
     void didDropImageAtFrame(const QRect&, BodyPartImage*) override { ++drops; }
 };
 
-// Presses on `from`, moves in steps to `to` and lets go, with real pointer events; the steps
-// run from a timer because the drag runs its own event loop.
-void dragWithPointer(QWidget* reference, QPoint from, QPoint to, bool& done) {
-    const qreal ratio = reference->devicePixelRatioF();
-    auto native = [ratio](QPoint logical) {
-        return QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
-    };
-    auto* timer = new QTimer;
-    auto step = std::make_shared<int>(0);
-    constexpr int kMoves = 12;
-    QObject::connect(timer, &QTimer::timeout, [=, &done] {
-        XTestInput& input = XTestInput::shared();
-        const int n = (*step)++;
-        if (n == 0) {
-            input.moveTo(native(from));
-        } else if (n == 1) {
-            input.press();
-        } else if (n < 2 + kMoves) {
-            const double t = double(n - 1) / kMoves;
-            input.moveTo(native(from + (to - from) * t));
-        } else if (n == 2 + kMoves) {
-            input.moveTo(native(to));
-        } else {
-            input.release();
-            timer->stop();
-            timer->deleteLater();
-            done = true;
-        }
-    });
-    timer->start(60);
-}
-
 TEST_F(ViewerWindowTest, AnItemDraggedFromTheCarouselLandsInTheViewerUnderTheDropPoint) {
     if (!XTestInput::shared().available()) {
         GTEST_SKIP() << "needs the XTEST extension";
@@ -242,7 +210,7 @@ TEST_F(ViewerWindowTest, AnItemDraggedFromTheCarouselLandsInTheViewerUnderTheDro
     const QPoint from = second->mapToGlobal(second->rect().center() - QPoint(0, 20));
     const QPoint to = right->mapToGlobal(right->rect().center());
     bool released = false;
-    dragWithPointer(&window, from, to, released);
+    XTestInput::shared().dragWithPointer(&window, from, to, released);
     ASSERT_TRUE(waitFor([&] { return released && parent.drops == 1; }, 10000))
         << "drops seen: " << parent.drops;
     EXPECT_TRUE(right->isImageViewerSet());
@@ -259,7 +227,7 @@ TEST_F(ViewerWindowTest, AnItemDraggedFromTheCarouselLandsInTheViewerUnderTheDro
     int dragsStarted = 0;
     QObject::connect(first, &ImageViewItem::dragStarted, [&dragsStarted] { ++dragsStarted; });
     bool releasedAgain = false;
-    dragWithPointer(&window, start, strip, releasedAgain);
+    XTestInput::shared().dragWithPointer(&window, start, strip, releasedAgain);
     ASSERT_TRUE(waitFor([&] { return releasedAgain; }, 10000));
     waitFor([] { return false; }, 300);
     EXPECT_EQ(dragsStarted, 1);

@@ -1,6 +1,11 @@
 #include "XTestInput.h"
 
+#include <QTimer>
+#include <QWidget>
+
 #include <dlfcn.h>
+
+#include <memory>
 
 namespace cutivo::testing {
 
@@ -49,6 +54,34 @@ void XTestInput::release() {
         fakeButton_(display_, 1, 0, 0);
         flush();
     }
+}
+
+void XTestInput::dragWithPointer(QWidget* reference, QPoint from, QPoint to, bool& done) {
+    const qreal ratio = reference->devicePixelRatioF();
+    auto native = [ratio](QPoint logical) {
+        return QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio));
+    };
+    auto* timer = new QTimer;
+    auto step = std::make_shared<int>(0);
+    constexpr int kMoves = 12;
+    QObject::connect(timer, &QTimer::timeout, [=, this, &done] {
+        const int n = (*step)++;
+        if (n == 0) {
+            moveTo(native(from));
+        } else if (n == 1) {
+            press();
+        } else if (n < 2 + kMoves) {
+            moveTo(native(from + (to - from) * (double(n - 1) / kMoves)));
+        } else if (n == 2 + kMoves) {
+            moveTo(native(to));
+        } else {
+            release();
+            timer->stop();
+            timer->deleteLater();
+            done = true;
+        }
+    });
+    timer->start(60);
 }
 
 } // namespace cutivo::testing

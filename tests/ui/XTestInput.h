@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+class QWidget;
+
 namespace cutivo::testing {
 
 // Real pointer input on the X display through the XTEST extension, for what synthesized Qt
@@ -15,6 +17,10 @@ public:
     void moveTo(QPoint global);
     void press();
     void release();
+    // Presses on `from`, moves in steps to `to` and lets go (logical points of `reference`'s
+    // screen); the steps run from a timer because a drag runs its own event loop. `done` turns
+    // true after the release.
+    void dragWithPointer(QWidget* reference, QPoint from, QPoint to, bool& done);
 
 private:
     XTestInput();
