@@ -159,11 +159,18 @@ protected:
         patient->setSkinType(3);
         patient->setCancerHistory(1);
         const QDateTime day(QDate(2024, 5, 2), QTime(10, 0));
-        const char* sites[] = {"Left Forearm", "Back", "Chest"};
+        // Sites with a position inside their region of the 2D map (the 3D map places them).
+        const struct {
+            const char* site;
+            double x, y;
+            int facing;
+        } sites[] = {{"Left Forearm", 430, 482, 0}, {"Back", 240, 360, 1}, {"Chest", 212, 300, 0}};
         for (int m = 0; m < 3; ++m) {
             Mole* mole =
-                Mole::moleWithBodySite(sites[m], QString::number(m + 1), patient, context());
-            mole->setLocationX(0.2 * m);
+                Mole::moleWithBodySite(sites[m].site, QString::number(m + 1), patient, context());
+            mole->setLocationX(sites[m].x);
+            mole->setLocationY(sites[m].y);
+            mole->setFacing(sites[m].facing);
             for (int c = 0; c < 2; ++c) {
                 Checkup* checkup = Checkup::checkupWithDate(day.addDays(30 * c), mole, context());
                 for (int type : {Image::Clinical, Image::Dermoscopic}) {
