@@ -5,11 +5,13 @@
 #include <future>
 #include <iostream>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "engine/EngineLog.h"
 #include "engine/MoleDetector.h"
 #include "engine/MoleGeometry.h"
+#include "engine/PatchCorrelation.h"
 
 namespace cutivo {
 
@@ -33,7 +35,7 @@ bool patchFits(cv::Point2f p, const cv::Mat& image) {
 cv::Mat patchAround(cv::Point2f p, const cv::Mat& image) {
     const cv::Rect rect(static_cast<int>(p.x - kPatchHalf), static_cast<int>(p.y - kPatchHalf),
                         kPatchSide, kPatchSide);
-    return image(rect).clone();
+    return image(rect);
 }
 
 // Stronger unsharp masking of a blue-channel crop, for patch correlation.
@@ -50,12 +52,6 @@ cv::Mat blueCrop(const cv::Mat& image, const cv::Rect& rect) {
     cv::extractChannel(image(rect), crop, 0);
     sharpenCrop(crop);
     return crop;
-}
-
-float correlation(const cv::Mat& patch, const cv::Mat& templ) {
-    cv::Mat result;
-    cv::matchTemplate(patch, templ, result, cv::TM_CCORR_NORMED);
-    return result.at<float>(0, 0);
 }
 
 bool areasComparable(double area1, double area2) {
@@ -278,32 +274,38 @@ void MoleMatching::pairInitially(PointList& matchedRef, PointList& matchedMov,
         unmatchedRef.insert(unmatchedRef.end(), points1.begin(), points1.end());
         return;
     }
+    // The two crops are sharpened side by side; each is the same as alone.
+    auto movingCrop = std::async(std::launch::async,
+                                 [this, rect2] { return blueCrop(movingImageProcessed, rect2); });
+    const cv::Mat refCrop = blueCrop(refImageProcessed, rect1);
     const cv::Mat h = MoleGeometry::shapeContext(points1);
     const cv::Mat i = MoleGeometry::shapeContext(points2);
-    const cv::Mat refCrop = blueCrop(refImageProcessed, rect1);
-    const cv::Mat movCrop = blueCrop(movingImageProcessed, rect2);
+    const cv::Mat movCrop = movingCrop.get();
     const cv::Point2f origin1 = rect1.tl();
     const cv::Point2f origin2 = rect2.tl();
+
+    // Each moving patch is prepared once for all the reference moles it is compared with.
+    std::vector<PatchCorrelation> movPatches(points2.size());
+    std::vector<int> movQuadrants(points2.size(), 0);
+    for (size_t m = 0; m < points2.size(); ++m) {
+        const cv::Point2f p2 = points2[m] - origin2;
+        movQuadrants[m] = MoleGeometry::quadrantOf(p2, movCrop);
+        if (patchFits(p2, movCrop)) {
+            movPatches[m] = PatchCorrelation(patchAround(p2, movCrop));
+        }
+    }
+    // The candidates of every reference mole, best first, worked out on worker threads: each
+    // list depends on its own mole only, so the pairing below sees the same lists in order.
+    const auto candidateLists = candidatesByCorrelation(refCrop, origin1, movPatches, movQuadrants);
 
     std::vector<int> matched1;
     std::vector<int> matched2;
     for (int l = 0; l < static_cast<int>(points1.size()); ++l) {
-        const cv::Point2f p = points1[l] - origin1;
-        if (!patchFits(p, refCrop)) {
+        if (!candidateLists[l]) {
             unmatchedRef.push_back(points1[l]);
             continue;
         }
-        const int quadrant = MoleGeometry::quadrantOf(p, refCrop);
-        const cv::Mat templ = patchAround(p, refCrop);
-        std::vector<std::pair<float, int>> candidates;
-        for (int m = 0; m < static_cast<int>(points2.size()); ++m) {
-            const cv::Point2f p2 = points2[m] - origin2;
-            if (MoleGeometry::quadrantOf(p2, movCrop) == quadrant && patchFits(p2, movCrop)) {
-                candidates.emplace_back(correlation(patchAround(p2, movCrop), templ), m);
-            }
-        }
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        const std::vector<std::pair<float, int>>& candidates = *candidateLists[l];
         if (candidates.empty()) {
             unmatchedRef.push_back(points1[l]);
             continue;
@@ -333,6 +335,33 @@ void MoleMatching::pairInitially(PointList& matchedRef, PointList& matchedMov,
             unmatchedRef.push_back(points1[l]);
         }
     }
+}
+
+std::vector<std::optional<std::vector<std::pair<float, int>>>>
+MoleMatching::candidatesByCorrelation(const cv::Mat& refCrop, cv::Point2f origin,
+                                      const std::vector<PatchCorrelation>& movPatches,
+                                      const std::vector<int>& movQuadrants) const {
+    std::vector<std::optional<std::vector<std::pair<float, int>>>> lists(points1.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(points1.size())), [&](const cv::Range& range) {
+        for (int l = range.start; l < range.end; ++l) {
+            const cv::Point2f p = points1[l] - origin;
+            if (!patchFits(p, refCrop)) {
+                continue;
+            }
+            const int quadrant = MoleGeometry::quadrantOf(p, refCrop);
+            const PatchCorrelation templ(patchAround(p, refCrop));
+            std::vector<std::pair<float, int>> candidates;
+            for (int m = 0; m < static_cast<int>(movPatches.size()); ++m) {
+                if (movQuadrants[m] == quadrant && !movPatches[m].empty()) {
+                    candidates.emplace_back(PatchCorrelation::correlate(movPatches[m], templ), m);
+                }
+            }
+            std::sort(candidates.begin(), candidates.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            lists[l] = std::move(candidates);
+        }
+    });
+    return lists;
 }
 
 MoleMatching::LandmarkSets MoleMatching::landmarkPointSets() const {

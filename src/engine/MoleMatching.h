@@ -11,6 +11,7 @@
 #include "engine/Matching.h"
 #include "engine/MoleDetection.h"
 #include "engine/MoleDetector.h"
+#include "engine/PatchCorrelation.h"
 
 namespace cutivo {
 
@@ -151,6 +152,12 @@ private:
     // unusable.
     bool estimateSpline(const PointList& from, const PointList& to, double regularisation);
     void pairInitially(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef);
+    // For every reference mole whose patch fits its crop, the moving moles of its quadrant with
+    // their patch correlation, best first; nothing for a mole whose patch does not fit.
+    std::vector<std::optional<std::vector<std::pair<float, int>>>>
+    candidatesByCorrelation(const cv::Mat& refCrop, cv::Point2f origin,
+                            const std::vector<PatchCorrelation>& movPatches,
+                            const std::vector<int>& movQuadrants) const;
     PairSide referenceSide(cv::Point2f point) const;
     PairSide movingSide(cv::Point2f point) const;
     void recordPair(const PairSide& ref, const PairSide& mov, const cv::RotatedRect& box);

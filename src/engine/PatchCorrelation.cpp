@@ -1,0 +1,73 @@
+#include "engine/PatchCorrelation.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace cutivo {
+
+namespace {
+
+// The transform size cv::matchTemplate picks for a single-position result.
+cv::Size transformSize(cv::Size patch) {
+    return {std::max(cv::getOptimalDFTSize(patch.width), 2), cv::getOptimalDFTSize(patch.height)};
+}
+
+} // namespace
+
+PatchCorrelation::PatchCorrelation(const cv::Mat& patch) {
+    CV_Assert(patch.type() == CV_8UC1 && !patch.empty());
+    size_ = patch.size();
+    // Zero-padded to the transform size; only the patch's rows hold values.
+    spectrum_ = cv::Mat::zeros(transformSize(size_), CV_32F);
+    patch.convertTo(spectrum_(cv::Rect(cv::Point(), size_)), CV_32F);
+    cv::dft(spectrum_, spectrum_, 0, size_.height);
+
+    // The window sum of squares comes from an integral image in double: exact for 8-bit pixels.
+    cv::Mat sums;
+    cv::Mat squares;
+    cv::integral(patch, sums, squares, CV_64F);
+    sumOfSquares_ = squares.at<double>(size_.height, size_.width);
+
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(patch, mean, deviation);
+    const double invArea = 1.0 / (static_cast<double>(size_.height) * size_.width);
+    double sum2 = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        sum2 += deviation[k] * deviation[k];
+    }
+    for (int k = 0; k < 4; ++k) {
+        sum2 += mean[k] * mean[k];
+    }
+    norm_ = std::sqrt(sum2) / std::sqrt(invArea);
+}
+
+float PatchCorrelation::correlate(const PatchCorrelation& image, const PatchCorrelation& templ) {
+    if (image.empty() || templ.empty() || image.size_ != templ.size_) {
+        return 0.0f;
+    }
+    cv::Mat product;
+    cv::mulSpectrums(image.spectrum_, templ.spectrum_, product, 0, true);
+    // One position: only the first row of the inverse transform is needed.
+    cv::dft(product, product, cv::DFT_INVERSE + cv::DFT_SCALE, 1);
+    double num = product.at<float>(0, 0);
+
+    const double windowSum2 = image.sumOfSquares_;
+    const double diff2 = std::max(windowSum2, 0.0);
+    const double t = diff2 <= std::min(0.5, 10 * FLT_EPSILON * windowSum2)
+                         ? 0.0
+                         : std::sqrt(diff2) * templ.norm_;
+    if (std::fabs(num) < t) {
+        num /= t;
+    } else if (std::fabs(num) < t * 1.125) {
+        num = num > 0 ? 1 : -1;
+    } else {
+        num = 0;
+    }
+    return static_cast<float>(num);
+}
+
+} // namespace cutivo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+namespace cutivo {
+
+// An 8-bit single-channel patch prepared once for normalised cross-correlation (no mean removed)
+// against patches of the same size: its spectrum, its sum of squares and its norm. Correlating two
+// prepared patches follows cv::matchTemplate's own steps for TM_CCORR_NORMED (single-precision
+// spectra, a one-row inverse transform, the normalisation in double), so the value is the one
+// cv::matchTemplate gives for the pair, bit for bit, while each patch is transformed only once
+// however many patches it is compared with.
+class PatchCorrelation {
+public:
+    PatchCorrelation() = default;
+    // `patch` must be CV_8UC1 and not empty.
+    explicit PatchCorrelation(const cv::Mat& patch);
+
+    // cv::matchTemplate(image, templ, result, TM_CCORR_NORMED) for an image patch and a template
+    // of the same size: result.at<float>(0, 0). Patches of different sizes give 0.
+    static float correlate(const PatchCorrelation& image, const PatchCorrelation& templ);
+
+    bool empty() const { return spectrum_.empty(); }
+    cv::Size size() const { return size_; }
+
+private:
+    cv::Size size_;
+    cv::Mat spectrum_;
+    double sumOfSquares_ = 0.0; // as an image: the window's sum of squares
+    double norm_ = 0.0;         // as a template: the norm matchTemplate derives from its moments
+};
+
+} // namespace cutivo
