@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kFloodFillFlags = 8 | (255 << 8);
 constexpr int kBodyMedianSize = 19;
+// Wide runs of tiles share their margins; rows of 96 keep the margins above and below small.
+const cv::Size kBodyMedianTile(32, 96);
 
 cv::Mat freshFloodMask(const cv::Mat& image) {
     return cv::Mat::zeros(image.rows + 2, image.cols + 2, CV_8UC1);
@@ -87,21 +89,25 @@ cv::Mat MoleDetector::makeBodyMask(const cv::Mat& image) {
     }
     const int rows = image.rows;
     const int cols = image.cols;
-    // The median is nearly all of the mask's cost; the bands give exactly the same image.
-    cv::Mat smooth = bandedMedian(image, kBodyMedianSize, std::max(1, cv::getNumThreads()));
-    cv::Mat grey;
-    cv::cvtColor(smooth, grey, cv::COLOR_BGR2GRAY);
+    // The median is nearly all of the mask's cost, yet the mask depends on it only along the
+    // seed column, over the flooded body with its outline, and where it may be pure white: it
+    // is worked out there only, and every pixel computed equals the whole image's median.
+    TiledMedian smooth(image, kBodyMedianSize, kBodyMedianTile);
+    smooth.require(cv::Rect(cols / 2, rows / 5, 1, 4 * rows / 5 - rows / 5 + 1));
+    smooth.requireTiles(tilesThatMayTurnWhite(image, smooth));
 
-    const cv::Mat strip = grey(cv::Rect(cols / 2, rows / 5, 1, 3 * rows / 5));
-    const int level = dominantGrey(strip);
-    if (auto seedY = firstRowWithGrey(grey, cols / 2, level, rows / 5, 4 * rows / 5)) {
-        cv::Mat floodMask = freshFloodMask(smooth);
-        cv::floodFill(smooth, floodMask, cv::Point(cols / 2, *seedY), cv::Scalar(255, 255, 255),
-                      nullptr, cv::Scalar(1, 1, 1), cv::Scalar(1, 1, 1), kFloodFillFlags);
+    cv::Mat greyColumn;
+    cv::cvtColor(smooth.values().col(cols / 2), greyColumn, cv::COLOR_BGR2GRAY);
+    const int level = dominantGrey(greyColumn.rowRange(rows / 5, rows / 5 + 3 * rows / 5));
+    cv::Mat filled = smooth.values();
+    if (auto seedY = firstRowWithGrey(greyColumn, 0, level, rows / 5, 4 * rows / 5)) {
+        const cv::Point seed(cols / 2, *seedY);
+        smooth.requireTiles(roughBodyTiles(image, smooth, seed));
+        filled = floodBody(smooth, seed);
     }
 
     cv::Mat white;
-    cv::inRange(smooth, cv::Scalar(255, 255, 255), cv::Scalar(255, 255, 255), white);
+    cv::inRange(filled, cv::Scalar(255, 255, 255), cv::Scalar(255, 255, 255), white);
     ContourList outlines;
     cv::findContours(white, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
 
@@ -116,31 +122,102 @@ cv::Mat MoleDetector::makeBodyMask(const cv::Mat& image) {
     return mask;
 }
 
-cv::Mat MoleDetector::bandedMedian(const cv::Mat& image, int kernelSize, int bands) {
-    const int half = kernelSize / 2;
-    // A band thinner than the kernel would mostly compute the rows of its neighbours.
-    bands = std::clamp(bands, 1, std::max(1, image.rows / std::max(1, kernelSize)));
-    cv::Mat smooth;
-    if (bands == 1) {
-        cv::medianBlur(image, smooth, kernelSize);
-        return smooth;
+std::vector<int> MoleDetector::tilesThatMayTurnWhite(const cv::Mat& image,
+                                                     const TiledMedian& smooth) {
+    // A channel's median is 255 only where at least half the window is 255 in that channel;
+    // near the image's edges the window repeats edge pixels, so there one such pixel is enough.
+    cv::Mat blue;
+    cv::extractChannel(image, blue, 0);
+    const cv::Mat saturated = blue == 255;
+    std::vector<int> tiles;
+    if (cv::countNonZero(saturated) == 0) {
+        return tiles;
     }
-    smooth.create(image.size(), image.type());
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-        for (int band = range.start; band < range.end; ++band) {
-            const int first = image.rows * band / bands;
-            const int end = image.rows * (band + 1) / bands;
-            const int top = std::max(0, first - half);
-            const int bottom = std::min(image.rows, end + half);
-            // A copy of its own: the median sees the band's cut edges as image edges, and
-            // those rows are left out below.
-            const cv::Mat source = image.rowRange(top, bottom).clone();
-            cv::Mat result;
-            cv::medianBlur(source, result, kernelSize);
-            result.rowRange(first - top, end - top).copyTo(smooth.rowRange(first, end));
+    cv::Mat counts;
+    cv::integral(saturated / 255, counts, CV_32S);
+    const int half = kBodyMedianSize / 2;
+    const int halfWindow = kBodyMedianSize * kBodyMedianSize / 2;
+    const cv::Rect whole(0, 0, image.cols, image.rows);
+    for (int tile = 0; tile < smooth.tileCount(); ++tile) {
+        const cv::Rect t = smooth.tileRect(tile);
+        const cv::Rect reach(t.x - half, t.y - half, t.width + 2 * half, t.height + 2 * half);
+        const cv::Rect inside = reach & whole;
+        const int count = counts.at<int>(inside.y + inside.height, inside.x + inside.width) -
+                          counts.at<int>(inside.y, inside.x + inside.width) -
+                          counts.at<int>(inside.y + inside.height, inside.x) +
+                          counts.at<int>(inside.y, inside.x);
+        if (count >= (inside == reach ? halfWindow : 1)) {
+            tiles.push_back(tile);
         }
-    });
-    return smooth;
+    }
+    return tiles;
+}
+
+std::vector<int> MoleDetector::roughBodyTiles(const cv::Mat& image, const TiledMedian& smooth,
+                                              cv::Point seed) {
+    // A rough body from a quarter-size copy, only to work out most of the tiles the exact flood
+    // will need in one go; whatever it misses, the exact flood asks for itself.
+    constexpr int kScale = 4;
+    std::vector<int> tiles;
+    if (image.cols < 8 * kScale || image.rows < 8 * kScale) {
+        return tiles;
+    }
+    cv::Mat small;
+    cv::resize(image, small, cv::Size(image.cols / kScale, image.rows / kScale), 0, 0,
+               cv::INTER_AREA);
+    cv::medianBlur(small, small, 5);
+    const double sx = static_cast<double>(small.cols) / image.cols;
+    const double sy = static_cast<double>(small.rows) / image.rows;
+    const cv::Point smallSeed(std::min(static_cast<int>(seed.x * sx), small.cols - 1),
+                              std::min(static_cast<int>(seed.y * sy), small.rows - 1));
+    cv::Mat floodMask = freshFloodMask(small);
+    cv::floodFill(small, floodMask, smallSeed, cv::Scalar(), nullptr, cv::Scalar(3, 3, 3),
+                  cv::Scalar(3, 3, 3), 8 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+    const cv::Mat region = floodMask(cv::Rect(1, 1, small.cols, small.rows));
+    for (int tile = 0; tile < smooth.tileCount(); ++tile) {
+        const cv::Rect t = smooth.tileRect(tile);
+        const int x0 = static_cast<int>(t.x * sx) - 1;
+        const int y0 = static_cast<int>(t.y * sy) - 1;
+        const int x1 = static_cast<int>((t.x + t.width) * sx) + 2;
+        const int y1 = static_cast<int>((t.y + t.height) * sy) + 2;
+        const cv::Rect around =
+            cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(0, 0, small.cols, small.rows);
+        if (!around.empty() && cv::countNonZero(region(around)) > 0) {
+            tiles.push_back(tile);
+        }
+    }
+    return tiles;
+}
+
+cv::Mat MoleDetector::floodBody(TiledMedian& smooth, cv::Point seed) {
+    const cv::Rect whole(0, 0, smooth.values().cols, smooth.values().rows);
+    for (;;) {
+        cv::Mat painted = smooth.values().clone();
+        cv::Mat floodMask = freshFloodMask(painted);
+        cv::Rect box;
+        cv::floodFill(painted, floodMask, seed, cv::Scalar(255, 255, 255), &box,
+                      cv::Scalar(1, 1, 1), cv::Scalar(1, 1, 1), kFloodFillFlags);
+        // The fill reads the pixels it fills and their neighbours only. When all of those are
+        // computed, it went exactly as on the whole image's median; otherwise the tiles it
+        // reached into are computed and it starts again.
+        const cv::Mat region = floodMask(cv::Rect(1, 1, whole.width, whole.height));
+        std::vector<int> missing;
+        const cv::Rect reach(box.x - 1, box.y - 1, box.width + 2, box.height + 2);
+        for (const int tile : smooth.tilesMeeting(reach)) {
+            if (smooth.computed(tile)) {
+                continue;
+            }
+            const cv::Rect t = smooth.tileRect(tile);
+            const cv::Rect around = cv::Rect(t.x - 1, t.y - 1, t.width + 2, t.height + 2) & whole;
+            if (cv::countNonZero(region(around)) > 0) {
+                missing.push_back(tile);
+            }
+        }
+        if (missing.empty()) {
+            return painted;
+        }
+        smooth.requireTiles(missing);
+    }
 }
 
 std::optional<cv::Rect> MoleDetector::clipRect(cv::Rect rect, const cv::Mat& image) {

@@ -6,6 +6,7 @@
 
 #include "engine/Matching.h"
 #include "engine/MoleDetection.h"
+#include "engine/TiledMedian.h"
 
 namespace cutivo {
 
@@ -26,10 +27,6 @@ public:
     static cv::Mat preprocessImage(const cv::Mat& image);
     // 255 on the photographed body, 0 elsewhere.
     static cv::Mat makeBodyMask(const cv::Mat& image);
-    // cv::medianBlur (8-bit, odd kernel size) worked out in horizontal bands side by side. Each
-    // band reads half a kernel of rows beyond its edges, so every output pixel equals the whole
-    // image's median: the bands only share the work among threads.
-    static cv::Mat bandedMedian(const cv::Mat& image, int kernelSize, int bands);
     // The most frequent grey level of a single-column 8-bit matrix (under the mask when given).
     static int dominantGrey(const cv::Mat& column, const cv::Mat& mask = cv::Mat());
     // Fills `detection` and `contours` (best first); returns the body mask, empty for windows of
@@ -58,6 +55,14 @@ private:
     static bool hasMoleShape(const Contour& contour, const cv::Mat& grey, double area,
                              cv::Point2f& centre);
     static void fillSkin(cv::Mat& grey, int skinLevel);
+    // The body mask's median tiles where a pixel could be pure white (255 in every channel).
+    static std::vector<int> tilesThatMayTurnWhite(const cv::Mat& image, const TiledMedian& smooth);
+    // The tiles a rough, quarter-size flood from `seed` meets: a guess that saves rounds.
+    static std::vector<int> roughBodyTiles(const cv::Mat& image, const TiledMedian& smooth,
+                                           cv::Point seed);
+    // The median painted white by the flood from `seed`, exactly as on the whole image's median;
+    // computes the tiles the flood needs.
+    static cv::Mat floodBody(TiledMedian& smooth, cv::Point seed);
     static void removeHoleBoundaries(MoleDetection& detection, ContourList& ranked,
                                      const ContourList& all, const std::vector<cv::Vec4i>& tree);
 };

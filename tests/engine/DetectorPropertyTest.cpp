@@ -163,27 +163,65 @@ TEST(DetectorPropertyTest, WindowedDetectorEqualsTheReferenceOnRandomPhotographs
     EXPECT_GT(withMoles, cases / 3);
 }
 
-// The body mask's median is worked out in bands; whatever the number of bands and the image's
-// shape (rows fewer than the kernel, odd heights, one band per kernel), it is cv::medianBlur's.
-TEST(DetectorPropertyTest, BandedMedianEqualsTheWholeImageMedian) {
-    std::mt19937 random(77);
-    for (const cv::Size size : {cv::Size(37, 5), cv::Size(40, 19), cv::Size(61, 38),
-                                cv::Size(90, 77), cv::Size(33, 240), cv::Size(257, 131)}) {
-        cv::Mat image(size, CV_8UC3);
-        cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(256));
-        // Flat stretches too, as on skin.
-        cv::rectangle(image, {3, size.height / 3}, {size.width / 2, size.height - 2},
-                      cv::Scalar(181, 140, 120), -1);
-        for (const int kernel : {3, 7, 19}) {
-            cv::Mat whole;
-            cv::medianBlur(image, whole, kernel);
-            for (const int bands : {1, 2, 3, 7, 64}) {
-                const cv::Mat banded = MoleDetector::bandedMedian(image, kernel, bands);
-                ASSERT_EQ(banded.size(), whole.size());
-                ASSERT_EQ(cv::norm(banded, whole, cv::NORM_INF), 0.0)
-                    << size << " kernel " << kernel << " bands " << bands;
-            }
+// The body mask works its median out only where the mask depends on it. It must still equal
+// the plain mask where that is hardest: a thin limb the quick guess misses, white patches away
+// from the body (large enough to be taken for it, or cut by the image's corner), a body running
+// off the image, and a photograph without skin in its middle column.
+TEST(DetectorPropertyTest, BodyMaskEqualsTheReferenceOnHardShapes) {
+    const cv::Size size(320, 480);
+    const cv::Scalar background(70, 60, 55);
+    const cv::Scalar skin(150, 170, 205);
+    const auto shaded = [&](const cv::Mat& image) {
+        cv::Mat noise(image.size(), CV_8UC3);
+        cv::randu(noise, 0, 3);
+        return MoleDetector::preprocessImage(image + noise);
+    };
+    std::vector<std::pair<const char*, cv::Mat>> cases;
+    {
+        cv::Mat image(size, CV_8UC3, background);
+        cv::ellipse(image, {160, 240}, {70, 150}, 0, 0, 360, skin, -1);
+        // A long limb two pixels wide: averaged away at a quarter of the size.
+        cv::line(image, {160, 240}, {310, 20}, skin, 2);
+        cv::line(image, {90, 300}, {5, 470}, skin, 3);
+        cases.emplace_back("thin limbs", image);
+    }
+    {
+        // An arm whose colour fades slowly: the flood follows it step by step, the quick guess
+        // at a quarter of the size sees steps four times as big and stops.
+        cv::Mat image(size, CV_8UC3, background);
+        cv::ellipse(image, {160, 300}, {60, 120}, 0, 0, 360, skin, -1);
+        for (int y = 20; y < 200; ++y) {
+            const double fade = 0.9 * (200 - y);
+            cv::line(image, {140, y}, {180, y}, skin - cv::Scalar::all(fade), 1);
         }
+        cases.emplace_back("fading arm", image);
+    }
+    {
+        cv::Mat image(size, CV_8UC3, background);
+        cv::ellipse(image, {160, 240}, {40, 80}, 0, 0, 360, skin, -1);
+        cv::rectangle(image, {200, 20}, {318, 300}, cv::Scalar(255, 255, 255), -1);
+        cv::circle(image, {0, 479}, 12, cv::Scalar(255, 255, 255), -1);
+        cv::circle(image, {30, 60}, 14, cv::Scalar(255, 255, 255), -1);
+        cases.emplace_back("white patches", image);
+    }
+    {
+        cv::Mat image(size, CV_8UC3, background);
+        cv::ellipse(image, {160, 240}, {200, 300}, 0, 0, 360, skin, -1);
+        cv::circle(image, {319, 0}, 30, cv::Scalar(255, 255, 255), -1);
+        cases.emplace_back("body off the image", image);
+    }
+    {
+        cv::Mat image(size, CV_8UC3, background);
+        cv::ellipse(image, {60, 240}, {40, 150}, 0, 0, 360, skin, -1);
+        cases.emplace_back("no skin in the middle column", image);
+    }
+    for (const auto& [name, image] : cases) {
+        const cv::Mat processed = shaded(image);
+        const cv::Mat mask = MoleDetector::makeBodyMask(processed);
+        const cv::Mat reference = ReferenceDetector::makeBodyMask(processed);
+        ASSERT_EQ(mask.size(), reference.size()) << name;
+        EXPECT_EQ(cv::norm(mask, reference, cv::NORM_INF), 0.0) << name;
+        expectSameDetection(processed, 0);
     }
 }
 
