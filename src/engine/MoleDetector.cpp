@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kFloodFillFlags = 8 | (255 << 8);
 constexpr int kBodyMedianSize = 19;
-// Wide runs of tiles share their margins; rows of 96 keep the margins above and below small.
-const cv::Size kBodyMedianTile(32, 96);
+// Wide runs of tiles share their margins; rows of 160 keep the margins above and below small.
+const cv::Size kBodyMedianTile(32, 160);
 
 cv::Mat freshFloodMask(const cv::Mat& image) {
     return cv::Mat::zeros(image.rows + 2, image.cols + 2, CV_8UC1);
