@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace cutivo {
@@ -15,6 +16,20 @@ cv::Size transformSize(cv::Size patch) {
     return {std::max(cv::getOptimalDFTSize(patch.width), 2), cv::getOptimalDFTSize(patch.height)};
 }
 
+// The inverse transform of a spectrum, in place, computing its first row only (one position).
+// The transform's set-up (factors, twiddles) is made once per thread and size, not per call.
+void inverseFirstRow(cv::Mat& spectrum) {
+    thread_local cv::Size plannedSize;
+    thread_local cv::Ptr<cv::hal::DFT2D> inverse;
+    if (!inverse || plannedSize != spectrum.size()) {
+        inverse = cv::hal::DFT2D::create(
+            spectrum.cols, spectrum.rows, CV_32F, 1, 1,
+            CV_HAL_DFT_IS_INPLACE | CV_HAL_DFT_INVERSE | CV_HAL_DFT_SCALE, 1);
+        plannedSize = spectrum.size();
+    }
+    inverse->apply(spectrum.data, spectrum.step, spectrum.data, spectrum.step);
+}
+
 } // namespace
 
 PatchCorrelation::PatchCorrelation(const cv::Mat& patch) {
@@ -23,7 +38,9 @@ PatchCorrelation::PatchCorrelation(const cv::Mat& patch) {
     // Zero-padded to the transform size; only the patch's rows hold values.
     spectrum_ = cv::Mat::zeros(transformSize(size_), CV_32F);
     patch.convertTo(spectrum_(cv::Rect(cv::Point(), size_)), CV_32F);
-    cv::dft(spectrum_, spectrum_, 0, size_.height);
+    const cv::Ptr<cv::hal::DFT2D> forward = cv::hal::DFT2D::create(
+        spectrum_.cols, spectrum_.rows, CV_32F, 1, 1, CV_HAL_DFT_IS_INPLACE, size_.height);
+    forward->apply(spectrum_.data, spectrum_.step, spectrum_.data, spectrum_.step);
 
     // The window sum of squares comes from an integral image in double: exact for 8-bit pixels.
     cv::Mat sums;
@@ -51,8 +68,7 @@ float PatchCorrelation::correlate(const PatchCorrelation& image, const PatchCorr
     }
     cv::Mat product;
     cv::mulSpectrums(image.spectrum_, templ.spectrum_, product, 0, true);
-    // One position: only the first row of the inverse transform is needed.
-    cv::dft(product, product, cv::DFT_INVERSE + cv::DFT_SCALE, 1);
+    inverseFirstRow(product);
     double num = product.at<float>(0, 0);
 
     const double windowSum2 = image.sumOfSquares_;

@@ -6,9 +6,9 @@ namespace cutivo {
 
 // An 8-bit single-channel patch prepared once for normalised cross-correlation (no mean removed)
 // against patches of the same size: its spectrum, its sum of squares and its norm. Correlating two
-// prepared patches follows cv::matchTemplate's own steps for TM_CCORR_NORMED (single-precision
-// spectra, a one-row inverse transform, the normalisation in double), so the value is the one
-// cv::matchTemplate gives for the pair, bit for bit, while each patch is transformed only once
+// prepared patches follows cv::matchTemplate's own steps for TM_CCORR_NORMED (the same
+// single-precision transforms, a one-row inverse, the normalisation in double), so the value is the
+// one cv::matchTemplate gives for the pair, bit for bit, while each patch is transformed only once
 // however many patches it is compared with.
 class PatchCorrelation {
 public:
