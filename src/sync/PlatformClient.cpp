@@ -133,8 +133,9 @@ void PlatformClient::setBaseUrl(const QUrl& url) {
 }
 
 bool PlatformClient::checkBaseUrl(QString* error) const {
-    const bool insecureAllowed = QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool();
-    if (isAcceptableBaseUrl(baseUrl_, insecureAllowed)) {
+    if (isAcceptableBaseUrl(baseUrl_, false) ||
+        isAcceptableBaseUrl(
+            baseUrl_, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool())) {
         return true;
     }
     *error = QStringLiteral("The platform address must use https");
@@ -188,11 +189,14 @@ QNetworkRequest PlatformClient::requestFor(const QUrl& url) const {
 }
 
 bool PlatformClient::isAcceptablePictureUrl(const QUrl& url) const {
-    if (isPlatformUrl(url)) {
-        return isAcceptableBaseUrl(
-            url, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool());
+    if (isAcceptableBaseUrl(url, false)) {
+        return true;
     }
-    return isAcceptableBaseUrl(url, false);
+    // The settings are read only for plain http off loopback (a picture download asks for
+    // every picture, and opening the settings costs more than the check).
+    return isPlatformUrl(url) &&
+           isAcceptableBaseUrl(
+               url, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool());
 }
 
 void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
