@@ -343,6 +343,15 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         InitialDownload download(freshSession, [&](Patient* p) { freshSession.patient_ = p; });
         QObject::connect(&download, &InitialDownload::finished, [&](bool) { finished = true; });
         QObject::connect(&download, &InitialDownload::failed, [&](const QString&) { finished = true; });
+        // Where the download's time goes: the seconds each phase began at.
+        QStringList phaseTimes;
+        QObject::connect(&download, &InitialDownload::phaseChanged,
+                         [&](InitialDownload::Phase phase, const QString&) {
+                             phaseTimes << QStringLiteral("%1@%2")
+                                               .arg(static_cast<int>(phase))
+                                               .arg(static_cast<double>(timer.elapsed()) / 1000.0,
+                                                    0, 'f', 2);
+                         });
         download.start();
         waitUntil([&] { return finished; });
         PlatformClient::shared().setRequestObserver({});
@@ -357,8 +366,9 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         // One keep-alive connection: several at once can wait on the platform's few server
         // threads while the client's idle connections hold them.
         state.counters["download_replay_s"] = replay(platform, downloadRequests, 1);
-        std::fprintf(stderr, "download_s=%.3f download_replay_s=%.3f\n",
-                     state.counters["download_s"].value, state.counters["download_replay_s"].value);
+        std::fprintf(stderr, "download_s=%.3f download_replay_s=%.3f phases(phase@s)=%s\n",
+                     state.counters["download_s"].value, state.counters["download_replay_s"].value,
+                     qPrintable(phaseTimes.join(QLatin1Char(' '))));
         state.counters["upload_replay_s"] = replay(platform, uploadRequests, 1);
         std::fprintf(stderr, "upload_pass_s=%.3f upload_replay_s=%.3f\n",
                      state.counters["upload_pass_s"].value,

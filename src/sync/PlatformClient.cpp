@@ -376,8 +376,21 @@ void PlatformClient::get(const QUrl& url, DataHandler handler) {
         observer_({QStringLiteral("GET"), url, nullptr, {}});
     }
     watch(reply);
+    const qint64 limit = maxDownloadBytes_;
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [reply, limit](qint64 received, qint64 total) {
+                if ((received > limit || total > limit) && !reply->property("tooLarge").toBool()) {
+                    LOG_ERROR("A download was abandoned: it is larger than {} bytes", limit);
+                    reply->setProperty("tooLarge", true);
+                    reply->abort();
+                }
+            });
     connect(reply, &QNetworkReply::finished, this, [reply, handler] {
         reply->deleteLater();
+        if (reply->property("tooLarge").toBool()) {
+            handler(false, {}, QStringLiteral("The download is too large"));
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray data = reply->readAll();
         const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
