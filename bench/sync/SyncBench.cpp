@@ -21,6 +21,7 @@
 #include <QUrlQuery>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <httplib.h>
 #include <thread>
 
@@ -62,6 +63,14 @@ public:
     Doctor* doctor_ = nullptr;
     Patient* patient_ = nullptr;
 };
+
+// CPU seconds the calling thread has used: on a shared machine the main thread's work shows
+// here even when the wall clock mostly measures waiting for a core.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 bool waitUntil(const std::function<bool()>& done, int ms = 600000) {
     QElapsedTimer timer;
@@ -339,14 +348,25 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
             downloadRequests.push_back(record(sent));
         });
         timer.restart();
+        const double cpuBefore = threadCpuSeconds();
         bool finished = false;
         InitialDownload download(freshSession, [&](Patient* p) { freshSession.patient_ = p; });
         QObject::connect(&download, &InitialDownload::finished, [&](bool) { finished = true; });
         QObject::connect(&download, &InitialDownload::failed, [&](const QString&) { finished = true; });
+        // Where the download's time goes: the seconds each phase began at.
+        QStringList phaseTimes;
+        QObject::connect(&download, &InitialDownload::phaseChanged,
+                         [&](InitialDownload::Phase phase, const QString&) {
+                             phaseTimes << QStringLiteral("%1@%2")
+                                               .arg(static_cast<int>(phase))
+                                               .arg(static_cast<double>(timer.elapsed()) / 1000.0,
+                                                    0, 'f', 2);
+                         });
         download.start();
         waitUntil([&] { return finished; });
         PlatformClient::shared().setRequestObserver({});
         state.counters["download_s"] = static_cast<double>(timer.elapsed()) / 1000.0;
+        state.counters["download_main_cpu_s"] = threadCpuSeconds() - cpuBefore;
         state.counters["download_requests"] =
             static_cast<double>(PlatformClient::shared().requestsSent() - downloadBefore);
         state.counters["downloaded_images"] = static_cast<double>(fresh.context().count(FetchRequest::all("Image")));
@@ -357,8 +377,12 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         // One keep-alive connection: several at once can wait on the platform's few server
         // threads while the client's idle connections hold them.
         state.counters["download_replay_s"] = replay(platform, downloadRequests, 1);
-        std::fprintf(stderr, "download_s=%.3f download_replay_s=%.3f\n",
-                     state.counters["download_s"].value, state.counters["download_replay_s"].value);
+        std::fprintf(stderr,
+                     "download_s=%.3f download_replay_s=%.3f download_main_cpu_s=%.3f "
+                     "phases(phase@s)=%s\n",
+                     state.counters["download_s"].value, state.counters["download_replay_s"].value,
+                     state.counters["download_main_cpu_s"].value,
+                     qPrintable(phaseTimes.join(QLatin1Char(' '))));
         state.counters["upload_replay_s"] = replay(platform, uploadRequests, 1);
         std::fprintf(stderr, "upload_pass_s=%.3f upload_replay_s=%.3f\n",
                      state.counters["upload_pass_s"].value,

@@ -1,12 +1,14 @@
 #include "sync/InitialDownload.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPointer>
 #include <utility>
 
 #include "log/Log.h"
 #include "model/CoreDataFetches.h"
 #include "model/CoreDataUtil.h"
+#include "model/SaveBatch.h"
 #include "model/entities/BodyPartImage.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Doctor.h"
@@ -30,20 +32,30 @@ QString patientName(Patient* patient) {
     return patient != nullptr ? patient->name() : QString();
 }
 
-// The stored full-size picture becomes the thumbnail's source.
-void finishFullSize(ManagedObject* picture) {
+// The stored full-size picture becomes the thumbnail's source: `thumbnail` when the download
+// made it from the picture it stored, made here otherwise. The save joins the batch of the
+// other pictures arriving.
+void finishFullSize(ManagedObject* picture, const QImage& thumbnail) {
     if (auto* image = dynamic_cast<Image*>(picture)) {
-        image->createThumbnail();
+        if (thumbnail.isNull()) {
+            image->createThumbnail();
+        } else {
+            image->setPrimitiveValue(QStringLiteral("thumbnail"), thumbnail);
+        }
         image->setFullSizeImageSynced(1);
         if (Checkup* checkup = image->checkup();
             checkup != nullptr && checkup->thumbnail().isNull()) {
             checkup->setValue(QStringLiteral("thumbnail"), image->thumbnail());
         }
     } else if (auto* photograph = dynamic_cast<BodyPartImage*>(picture)) {
-        photograph->createThumbnail();
+        if (thumbnail.isNull()) {
+            photograph->createThumbnail();
+        } else {
+            photograph->setPrimitiveValue(QStringLiteral("thumbnail"), thumbnail);
+        }
         photograph->setFullSizeImageSynced(1);
     }
-    CoreDataUtil::saveContext(*picture->context());
+    SaveBatch::of(*picture->context()).request();
 }
 
 // The store remembers an unfinished download: "*" while the patient list is not stored, then
@@ -168,6 +180,11 @@ void InitialDownload::completePatient(Patient* patient) {
     if (context == nullptr || failedPatients_.contains(patient) || !resumed_) {
         return;
     }
+    // The patient's records and pictures are committed before the note says so.
+    if (!CoreDataUtil::saveContext(*context)) {
+        failedPatients_.insert(patient);
+        return;
+    }
     resumed_->remove(patient->ssid());
     writeMarker(*context,
                 resumed_->isEmpty() ? std::nullopt : std::optional<QString>(markerOf(*resumed_)));
@@ -202,9 +219,11 @@ void InitialDownload::fail(const QString& message) {
 
 void InitialDownload::finish() {
     running_ = false;
-    if (ManagedObjectContext* context = session_.context();
-        context != nullptr && failedPatients_.isEmpty() && (!resumed_ || resumed_->isEmpty())) {
-        writeMarker(*context, std::nullopt);
+    if (ManagedObjectContext* context = session_.context()) {
+        SaveBatch::of(*context).flush();
+        if (failedPatients_.isEmpty() && (!resumed_ || resumed_->isEmpty())) {
+            writeMarker(*context, std::nullopt);
+        }
     }
     select(nullptr);
     setPhase(Phase::Finished);
@@ -356,21 +375,21 @@ void InitialDownload::pumpPictures() {
         ++picturesInFlight_;
         QPointer<InitialDownload> self(this);
         Patient* patient = next.patient;
-        ServerRequest::downloadImageWithPath(path, ServerRequest::ImageVersion::Full, picture,
-                                             [self, patient, picture](bool ok, const QVariant&) {
-                                                 if (self == nullptr || self->halted()) {
-                                                     return;
-                                                 }
-                                                 --self->picturesInFlight_;
-                                                 if (ok) {
-                                                     finishFullSize(picture);
-                                                 } else {
-                                                     self->failedPatients_.insert(
-                                                         patient); // tried again at the next start
-                                                 }
-                                                 self->pictureDone(patient);
-                                                 self->pumpPictures();
-                                             });
+        ServerRequest::downloadImageWithPath(
+            path, ServerRequest::ImageVersion::Full, picture,
+            [self, patient, picture](bool ok, const QVariant& thumbnail) {
+                if (self == nullptr || self->halted()) {
+                    return;
+                }
+                --self->picturesInFlight_;
+                if (ok) {
+                    finishFullSize(picture, thumbnail.value<QImage>());
+                } else {
+                    self->failedPatients_.insert(patient); // tried again at the next start
+                }
+                self->pictureDone(patient);
+                self->pumpPictures();
+            });
     }
     if (halted() || !pictureQueue_.isEmpty()) {
         return;

@@ -26,9 +26,12 @@ class InitialDownload : public QObject {
     Q_OBJECT
 public:
     enum class Phase { Idle, Patients, PatientData, Images, BodyPartImages, Finished };
-    // Patients whose pulls run at once (phases 2 and 4), and full-size pictures in flight.
+    // Patients whose pulls run at once (phases 2 and 4), and full-size pictures in flight:
+    // more than the network's connections to the platform, so that a connection never waits
+    // while an answered picture is decoded and stored (decoding runs a few at a time on the
+    // worker pool; the others wait as the bytes that arrived).
     static constexpr int kPatientsInFlight = 4;
-    static constexpr int kPicturesInFlight = 6;
+    static constexpr int kPicturesInFlight = 16;
     // Makes a patient the application's selected patient (none clears it).
     using SelectPatient = std::function<void(Patient*)>;
 

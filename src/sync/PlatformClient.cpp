@@ -133,8 +133,9 @@ void PlatformClient::setBaseUrl(const QUrl& url) {
 }
 
 bool PlatformClient::checkBaseUrl(QString* error) const {
-    const bool insecureAllowed = QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool();
-    if (isAcceptableBaseUrl(baseUrl_, insecureAllowed)) {
+    if (isAcceptableBaseUrl(baseUrl_, false) ||
+        isAcceptableBaseUrl(
+            baseUrl_, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool())) {
         return true;
     }
     *error = QStringLiteral("The platform address must use https");
@@ -188,11 +189,14 @@ QNetworkRequest PlatformClient::requestFor(const QUrl& url) const {
 }
 
 bool PlatformClient::isAcceptablePictureUrl(const QUrl& url) const {
-    if (isPlatformUrl(url)) {
-        return isAcceptableBaseUrl(
-            url, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool());
+    if (isAcceptableBaseUrl(url, false)) {
+        return true;
     }
-    return isAcceptableBaseUrl(url, false);
+    // The settings are read only for plain http off loopback (a picture download asks for
+    // every picture, and opening the settings costs more than the check).
+    return isPlatformUrl(url) &&
+           isAcceptableBaseUrl(
+               url, QSettings().value(QStringLiteral("platform/allowInsecureHttp")).toBool());
 }
 
 void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
@@ -372,8 +376,21 @@ void PlatformClient::get(const QUrl& url, DataHandler handler) {
         observer_({QStringLiteral("GET"), url, nullptr, {}});
     }
     watch(reply);
+    const qint64 limit = maxDownloadBytes_;
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [reply, limit](qint64 received, qint64 total) {
+                if ((received > limit || total > limit) && !reply->property("tooLarge").toBool()) {
+                    LOG_ERROR("A download was abandoned: it is larger than {} bytes", limit);
+                    reply->setProperty("tooLarge", true);
+                    reply->abort();
+                }
+            });
     connect(reply, &QNetworkReply::finished, this, [reply, handler] {
         reply->deleteLater();
+        if (reply->property("tooLarge").toBool()) {
+            handler(false, {}, QStringLiteral("The download is too large"));
+            return;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray data = reply->readAll();
         const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;

@@ -63,6 +63,11 @@ public:
     // when its address is accepted).
     bool isAcceptablePictureUrl(const QUrl& url) const;
 
+    // A plain GET (a picture) whose answer grows past this many bytes is abandoned while it
+    // arrives and fails: several pictures travel at once, and each is held whole in memory.
+    static constexpr qint64 kMaxDownloadBytes = 256LL * 1024 * 1024;
+    void setMaxDownloadBytes(qint64 bytes) { maxDownloadBytes_ = bytes; }
+
     // Counts requests sent, for measurements.
     quint64 requestsSent() const { return requestsSent_; }
 
@@ -94,6 +99,7 @@ private:
     QString csrfToken_;
     quint64 requestsSent_ = 0;
     int timeoutMs_ = kDefaultTimeoutMs;
+    qint64 maxDownloadBytes_ = kMaxDownloadBytes;
     QList<QSslCertificate> extraCas_;
     RequestObserver observer_;
 };

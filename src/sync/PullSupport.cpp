@@ -115,6 +115,12 @@ void save() {
     }
 }
 
+void noteChanges() {
+    if (ManagedObjectContext* store = context()) {
+        store->processPendingChanges();
+    }
+}
+
 std::shared_ptr<Join> Join::open(std::function<void()> done) {
     return std::shared_ptr<Join>(new Join(std::move(done)));
 }

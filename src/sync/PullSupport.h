@@ -37,6 +37,9 @@ ManagedObject* stored(const QString& entity, std::optional<qint64> ssid);
 bool accepts(const ManagedObject* record, const QJsonObject& raw);
 void markSynced(ManagedObject* record, bool offline);
 void save();
+// Lets change detection see the changes made so far (as a save would), without a commit: a
+// record marked synced after this keeps that mark. The list's save commits them all at once.
+void noteChanges();
 
 // A counting group: `done` runs once, when every entered member and the opener have left.
 class Join {

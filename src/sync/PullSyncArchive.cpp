@@ -269,7 +269,7 @@ void handleImages(Patient* patient, int imageType, const PulledRecords& pulled,
         }
         downloadPictures(image, raw, thumbnails);
         image->setImageType(imageType);
-        pull::save();
+        pull::noteChanges();
         pull::markSynced(image, true);
     }
     LOG_INFO("fetched/updated {} {} image objects from server!", pulled.size(),

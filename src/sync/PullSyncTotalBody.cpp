@@ -36,7 +36,7 @@ void applyPhotograph(BodyPartImage* photograph, Patient* patient, const QJsonObj
             path, ServerRequest::ImageVersion::Thumbnail, photograph,
             [thumbnails](bool, const QVariant&) { thumbnails->leave(); });
     }
-    pull::save();
+    pull::noteChanges();
     photograph->setSynced(1);
 }
 

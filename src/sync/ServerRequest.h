@@ -88,6 +88,9 @@ public:
     static void searchForDiagnosisTypeWithKeyword(const QString& keyword, Completion completion);
     static void downloadImageWithPath(const QString& path, Completion completion);
     enum class ImageVersion { Full = 0, Thumbnail = 1, Medium = 2, Annotation = 3 };
+    // Stores a version of a picture in its record (decoded, encoded and encrypted on a worker
+    // thread; saved in a batch with the other pictures arriving). When a full or medium
+    // version became the record's picture, the content is its thumbnail, made alongside.
     static void downloadImageWithPath(const QString& path, ImageVersion version,
                                       ManagedObject* target, Completion completion);
     // The absolute URL of a picture path; empty when it cannot be followed.

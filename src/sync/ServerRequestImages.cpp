@@ -10,8 +10,7 @@
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "log/Log.h"
-#include "model/store/ManagedObjectContext.h"
-#include "model/CoreDataUtil.h"
+#include "model/SaveBatch.h"
 #include "model/entities/BodyPartImage.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Diagnosis.h"
@@ -21,10 +20,11 @@
 #include "model/entities/Mole.h"
 #include "model/entities/PNGImageData.h"
 #include "model/entities/Patient.h"
+#include "model/store/ManagedObjectContext.h"
 #include "picture/UtilMac.h"
 #include "sync/HandleServerRequest.h"
-#include "sync/RequestSupport.h"
 #include "sync/PlatformClient.h"
+#include "sync/RequestSupport.h"
 #include "sync/ServerRequest.h"
 #include "sync/WireMapping.h"
 
@@ -275,8 +275,16 @@ bool holdsLocalPicture(const ManagedObject* bytes) {
     return bytes != nullptr && isDue(bytes) && !bytes->value(QStringLiteral("data")).isNull();
 }
 
-// Stores a downloaded version of a picture in its record.
-void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, const QImage& picture) {
+// Versions that replace the record's picture (and so its thumbnail).
+bool replacesPicture(ServerRequest::ImageVersion version) {
+    return version == ServerRequest::ImageVersion::Full ||
+           version == ServerRequest::ImageVersion::Medium;
+}
+
+// Stores a downloaded version of a picture in its record; true when it became the record's
+// picture. The save is batched with those of the other pictures arriving.
+bool storeVersion(ManagedObject* target, ServerRequest::ImageVersion version,
+                  const QImage& picture) {
     ManagedObject* bytes = target->object(QStringLiteral("image"));
     const bool localPicture = holdsLocalPicture(bytes);
     auto ensureBytes = [&] {
@@ -293,12 +301,14 @@ void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, co
             target->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
         }
     };
+    bool replaced = false;
     switch (version) {
     case ServerRequest::ImageVersion::Full:
         if (!localPicture) {
             ensureBytes()->setPrimitiveValue(QStringLiteral("data"), picture);
             target->setPrimitiveValue(QStringLiteral("thumbnail"), QVariant());
             markFullSizePresent();
+            replaced = true;
         }
         break;
     case ServerRequest::ImageVersion::Thumbnail:
@@ -311,6 +321,7 @@ void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, co
             ensureBytes()->setPrimitiveValue(QStringLiteral("data"), picture);
             target->setPrimitiveValue(QStringLiteral("thumbnail"), QVariant());
             markFullSizePresent();
+            replaced = true;
         }
         break;
     case ServerRequest::ImageVersion::Annotation:
@@ -338,7 +349,8 @@ void storeVersion(ManagedObject* target, ServerRequest::ImageVersion version, co
     if (bytes != nullptr && !localPicture) {
         markSynced(bytes);
     }
-    CoreDataUtil::saveContext(*target->context());
+    SaveBatch::of(*target->context()).request(picture.sizeInBytes());
+    return replaced;
 }
 
 } // namespace
@@ -368,24 +380,32 @@ void ServerRequest::downloadImageWithPath(const QString& path, ImageVersion vers
             QPointer<ManagedObjectContext> context(target->context());
             std::shared_ptr<const ValueTransformer> transformer =
                 context != nullptr ? context->transformer(AttributeType::Picture) : nullptr;
+            // A picture that replaces the record's comes with its thumbnail, made there too.
             QThreadPool::globalInstance()->start(
                 [data, transformer, context, target, version, completion] {
                     const QImage picture = decodeDownloaded(data);
+                    QImage thumbnail;
+                    if (!picture.isNull() && replacesPicture(version)) {
+                        thumbnail = UtilMac::thumbnailOf(picture);
+                    }
                     if (!picture.isNull() && transformer != nullptr &&
                         version != ServerRequest::ImageVersion::Annotation) {
                         transformer->prepare(picture);
+                        if (!thumbnail.isNull()) {
+                            transformer->prepare(thumbnail);
+                        }
                     }
                     QMetaObject::invokeMethod(
                         &PlatformClient::shared(),
-                        [picture, context, target, version, completion] {
+                        [picture, thumbnail, context, target, version, completion] {
                             if (context == nullptr || picture.isNull() || target->isDeleted()) {
                                 LOG_ERROR("Image download failed: the picture could not be read");
                                 completion(false, QStringLiteral("Data is nil!"));
                                 return;
                             }
                             context->processPendingChanges(); // edits made meanwhile count first
-                            storeVersion(target, version, picture);
-                            completion(true, QVariant());
+                            const bool replaced = storeVersion(target, version, picture);
+                            completion(true, replaced ? QVariant(thumbnail) : QVariant());
                         },
                         Qt::QueuedConnection);
                 });

@@ -196,5 +196,67 @@ TEST(BatchedDecryption, PreparedPicturesAreStoredOnlyForTheVeryPicture) {
     }
 }
 
+// A picture stored twice (a checkup's thumbnail is its picture's) reuses the prepared encoding
+// but each stored value is encrypted with its own IV, in the published format.
+TEST(BatchedDecryption, APreparedPictureStoredTwiceIsEncryptedAnewEachTime) {
+    const AtRestPassword password = [] { return std::optional<QString>(kTestPassword); };
+    ImageToDataTransformer transformer(password);
+    ASSERT_TRUE(transformer.transformedValue(pictureNumber(1)).has_value()); // password noted
+    const QImage picture = pictureNumber(5);
+    std::thread worker([&] { transformer.prepare(picture); });
+    worker.join();
+    QList<QByteArray> stored;
+    for (int i = 0; i < 3; ++i) {
+        const auto bytes = transformer.transformedValue(picture);
+        ASSERT_TRUE(bytes.has_value());
+        stored << *bytes;
+        const auto plain = EncryptedData::decrypt(*bytes, kTestPassword, 1000);
+        ASSERT_TRUE(plain.has_value()) << i;
+        EXPECT_EQ(QImage::fromData(*plain).convertToFormat(QImage::Format_RGB32),
+                  picture.convertToFormat(QImage::Format_RGB32))
+            << i;
+    }
+    EXPECT_EQ(QSet<QByteArray>(stored.begin(), stored.end()).size(), 3) << "a value was reused";
+}
+
+// Many pictures prepared ahead (a burst of downloads) are all kept for their saves, which
+// take the kept bytes; large pictures are kept only within the byte budget.
+TEST(BatchedDecryption, ABurstOfPreparedPicturesIsKeptWithinTheBudget) {
+    const AtRestPassword password = [] { return std::optional<QString>(kTestPassword); };
+    ImageToDataTransformer transformer(password);
+    ASSERT_TRUE(transformer.transformedValue(pictureNumber(1)).has_value());
+    QList<QImage> pictures;
+    for (int i = 0; i < 200; ++i) {
+        pictures << pictureNumber(i);
+        transformer.prepare(pictures.last());
+    }
+    EXPECT_EQ(transformer.preparedWaiting(), 200);
+    for (const QImage& picture : pictures) {
+        const auto bytes = transformer.transformedValue(picture);
+        ASSERT_TRUE(bytes.has_value());
+        const auto plain = EncryptedData::decrypt(*bytes, kTestPassword, 1000);
+        ASSERT_TRUE(plain.has_value());
+        EXPECT_EQ(QImage::fromData(*plain).convertToFormat(QImage::Format_RGB32),
+                  picture.convertToFormat(QImage::Format_RGB32));
+    }
+    EXPECT_EQ(transformer.preparedWaiting(), 0);
+
+    // Noise does not compress: each of these is about 16 MB once encoded.
+    QImage noise(2048, 2048, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            line[x] = 0xff000000u | (static_cast<quint32>(x * 2654435761u + y * 40503u) >> 8);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        QImage copy = noise.copy();
+        copy.setPixel(0, 0, qRgb(i, i, i));
+        transformer.prepare(copy);
+    }
+    EXPECT_LT(transformer.preparedWaiting(), 4);
+    EXPECT_GE(transformer.preparedWaiting(), 1);
+}
+
 } // namespace
 } // namespace cutivo

@@ -3,9 +3,11 @@
 #include "../model/LogCapture.h"
 #include "PlatformFixture.h"
 #include "model/entities/BodyPartImage.h"
+#include "model/entities/Checkup.h"
 #include "model/entities/Image.h"
 #include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
+#include "picture/UtilMac.h"
 #include "sync/InitialDownload.h"
 
 namespace cutivo {
@@ -102,6 +104,49 @@ TEST_F(InitialDownloadTest, FillsTheStoreAndReportsProgressToTheEnd) {
                           180000));
     EXPECT_EQ(second.finished, QList<bool>{false});
     EXPECT_EQ(log.count("Downloaded full size already"), 70);
+}
+
+// Pictures are saved in batches: once the download has finished, everything is committed, and
+// each thumbnail (made beside the download) is the one the stored full-size picture gives.
+TEST_F(InitialDownloadTest, EverythingDownloadedIsCommittedWithThumbnailsOfTheStoredPictures) {
+    login();
+    Record record;
+    auto download = makeDownload(record);
+    download->start();
+    ASSERT_TRUE(waitUntil([&] { return !record.finished.isEmpty() || !record.failures.isEmpty(); },
+                          180000));
+    ASSERT_EQ(record.finished, QList<bool>{false});
+    ServerRequest::setSession(nullptr);
+    download.reset();
+    store->reopen(); // only what was committed
+    EXPECT_FALSE(InitialDownload::isUnfinished(context()));
+    const auto sameThumbnail = [](const QImage& thumbnail, const QImage& full) {
+        return thumbnail.convertToFormat(QImage::Format_ARGB32) ==
+               UtilMac::thumbnailOf(full).convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto images = all<Image>("Image");
+    ASSERT_EQ(images.size(), 60);
+    QSet<Checkup*> checkups;
+    for (Image* image : images) {
+        EXPECT_EQ(image->fullSizeImageSynced(), 1);
+        EXPECT_EQ(image->synced(), 1) << "a pulled picture became due for upload";
+        ASSERT_NE(image->image(), nullptr);
+        const QImage full = image->image()->data();
+        ASSERT_FALSE(full.isNull());
+        EXPECT_TRUE(sameThumbnail(image->thumbnail(), full));
+        checkups.insert(image->checkup());
+    }
+    for (Checkup* checkup : checkups) {
+        ASSERT_NE(checkup, nullptr);
+        EXPECT_FALSE(checkup->thumbnail().isNull());
+    }
+    const auto photographs = all<BodyPartImage>("BodyPartImage");
+    ASSERT_EQ(photographs.size(), 10);
+    for (BodyPartImage* photograph : photographs) {
+        EXPECT_EQ(photograph->fullSizeImageSynced(), 1);
+        ASSERT_NE(photograph->image(), nullptr);
+        EXPECT_TRUE(sameThumbnail(photograph->thumbnail(), photograph->image()->data()));
+    }
 }
 
 TEST_F(InitialDownloadTest, StopEndsTheDownloadAtOnceAndNoFurtherPictureIsRequested) {

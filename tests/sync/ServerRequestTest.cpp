@@ -385,6 +385,67 @@ TEST_F(PlatformTest, TheSessionAndTokenGoOnlyToThePlatformsHost) {
     EXPECT_FALSE(cloudHead.contains("referer:")) << cloudHead.toStdString();
 }
 
+// Answers every request with `bodyBytes` bytes, announcing the length or not (then the end of
+// the connection ends the body).
+class BulkyServer {
+public:
+    BulkyServer(qint64 bodyBytes, bool announced) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [=] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [=] {
+                    socket->readAll();
+                    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n";
+                    head += announced ? "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n"
+                                      : QByteArray();
+                    socket->write(head + "Connection: close\r\n\r\n");
+                    socket->write(QByteArray(static_cast<qsizetype>(bodyBytes), 'x'));
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/media/big.jpg").arg(server_.serverPort());
+    }
+
+private:
+    QTcpServer server_;
+};
+
+TEST(PictureDownloads, AnAnswerLargerThanTheLimitIsAbandonedAnnouncedOrNot) {
+    struct Case {
+        qint64 bodyBytes;
+        bool announced;
+        bool accepted;
+    };
+    constexpr qint64 kLimit = 200 * 1024;
+    PlatformClient::shared().setMaxDownloadBytes(kLimit);
+    for (const Case& c : {Case{kLimit, true, true}, Case{kLimit, false, true},
+                          Case{kLimit * 8, true, false}, Case{kLimit * 8, false, false}}) {
+        BulkyServer server(c.bodyBytes, c.announced);
+        PlatformClient::shared().setBaseUrl(QUrl(server.url()).adjusted(QUrl::RemovePath));
+        bool done = false;
+        bool ok = false;
+        QByteArray received;
+        QString error;
+        PlatformClient::shared().get(QUrl(server.url()),
+                                     [&](bool success, const QByteArray& data, const QString& why) {
+                                         done = true;
+                                         ok = success;
+                                         received = data;
+                                         error = why;
+                                     });
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000)) << c.bodyBytes;
+        EXPECT_EQ(ok, c.accepted) << c.bodyBytes << " " << c.announced;
+        EXPECT_EQ(received.size(), c.accepted ? c.bodyBytes : 0) << c.bodyBytes;
+        if (!c.accepted) {
+            EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+        }
+    }
+    PlatformClient::shared().setMaxDownloadBytes(PlatformClient::kMaxDownloadBytes);
+}
+
 TEST(PictureLinks, PlainHttpOnlyOnThisMachine) {
     PlatformClient::shared().setBaseUrl(QUrl("https://platform.example.org/"));
     const std::pair<const char*, bool> cases[] = {

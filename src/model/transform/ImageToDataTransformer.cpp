@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
+#include <utility>
 
 #include "log/Log.h"
 #include "security/CryptoWorkers.h"
@@ -44,13 +46,38 @@ void ImageToDataTransformer::prepare(const QVariant& value) const {
         return;
     }
     std::lock_guard lock(preparedMutex_);
-    preparedBytes_ += encrypted->size();
-    prepared_.push_front(Prepared{picture.cacheKey(), *encrypted, *password});
+    preparedBytes_ += encrypted->size() + tiff.size();
+    prepared_.push_front(Prepared{picture.cacheKey(), *encrypted, tiff, *password});
+    keepWithinBudget();
+}
+
+int ImageToDataTransformer::preparedWaiting() const {
+    std::lock_guard lock(preparedMutex_);
+    return static_cast<int>(std::count_if(prepared_.begin(), prepared_.end(),
+                                          [](const Prepared& p) { return !p.bytes.isEmpty(); }));
+}
+
+void ImageToDataTransformer::keepWithinBudget() const {
     while (!prepared_.empty() && (static_cast<int>(prepared_.size()) > kMaxPrepared ||
                                   preparedBytes_ > kMaxPreparedBytes)) {
-        preparedBytes_ -= prepared_.back().bytes.size();
+        preparedBytes_ -= prepared_.back().bytes.size() + prepared_.back().tiff.size();
         prepared_.pop_back();
     }
+}
+
+std::optional<QByteArray> ImageToDataTransformer::takePrepared(qint64 pictureKey,
+                                                               const QString& password) const {
+    for (Prepared& entry : prepared_) {
+        if (entry.pictureKey != pictureKey || entry.password != password) {
+            continue;
+        }
+        if (!entry.bytes.isEmpty()) {
+            preparedBytes_ -= entry.bytes.size();
+            return std::exchange(entry.bytes, QByteArray());
+        }
+        return cipher_->encrypt(entry.tiff, password);
+    }
+    return std::nullopt;
 }
 
 std::optional<QByteArray> ImageToDataTransformer::transformedValue(const QVariant& value) const {
@@ -59,13 +86,8 @@ std::optional<QByteArray> ImageToDataTransformer::transformedValue(const QVarian
     notePassword(password);
     if (!picture.isNull() && password) {
         std::lock_guard lock(preparedMutex_);
-        for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
-            if (it->pictureKey == picture.cacheKey() && it->password == *password) {
-                QByteArray bytes = std::move(it->bytes);
-                preparedBytes_ -= bytes.size();
-                prepared_.erase(it);
-                return bytes;
-            }
+        if (auto bytes = takePrepared(picture.cacheKey(), *password)) {
+            return bytes;
         }
     }
     const QByteArray tiff = picture.isNull() ? QByteArray() : tiffRepresentation(picture);

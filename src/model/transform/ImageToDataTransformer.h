@@ -24,11 +24,15 @@ public:
     QList<QVariant> reverseTransformedValues(const QList<QByteArray>& values) const override;
     // Encodes and encrypts a picture ahead of its save (a download's worker thread does it,
     // with the password the store's thread last used; nothing before the first use);
-    // the save then takes the bytes kept for that very picture. A few pictures are kept at
-    // most, and a picture changed since is a different picture (a new cache key).
+    // the save then takes the bytes kept for that very picture. The same picture stored again
+    // (a checkup's thumbnail is its picture's) reuses the encoding and is encrypted anew, with
+    // its own IV. Pictures are kept within a count and a byte budget, the least recently
+    // prepared going first; a picture changed since is a different picture (a new cache key).
     void prepare(const QVariant& value) const override;
-    static constexpr int kMaxPrepared = 32;
+    static constexpr int kMaxPrepared = 512;
     static constexpr qint64 kMaxPreparedBytes = 64LL * 1024 * 1024;
+    // Pictures prepared whose save has not taken their bytes yet.
+    int preparedWaiting() const;
     bool hasKey() const override { return password_().has_value(); }
 
     static QByteArray tiffRepresentation(const QImage& picture, bool compressed = true);
@@ -41,9 +45,13 @@ private:
     mutable std::mutex preparedMutex_;
     struct Prepared {
         qint64 pictureKey = 0;
-        QByteArray bytes;
+        QByteArray bytes; // encrypted, for the first store of the picture; then empty
+        QByteArray tiff;  // the encoding, for any later store of it
         QString password;
     };
+    // The kept bytes for a picture, or none (the store's thread; under the lock).
+    std::optional<QByteArray> takePrepared(qint64 pictureKey, const QString& password) const;
+    void keepWithinBudget() const;
     void notePassword(const std::optional<QString>& password) const;
     // The password the store's thread last used: the password source itself is asked only
     // there (it may consult the key store).
