@@ -8,14 +8,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QImage>
 #include <QImageWriter>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 #include <benchmark/benchmark.h>
+#include <cmath>
 
 #include "archive/KeyedArchiver.h"
 #include "archive/KeyedUnarchiver.h"
@@ -43,14 +45,9 @@ public:
 };
 
 // A close-up of a mole on skin as a phone camera takes it: smooth shading, a dark irregular
-// spot with a pigment network, the round field of a dermatoscope, and a little sensor noise.
+// spot with a pigment network and the round field of a dermatoscope.
 QImage closeUp(int width, int height, int seed) {
     QImage picture(width, height, QImage::Format_RGB32);
-    quint32 state = quint32(seed) * 2654435761u + 1;
-    const auto noise = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return int(state >> 29) - 4; // -4..3
-    };
     const double cx = width * (0.45 + 0.1 * ((seed * 37) % 11) / 10.0);
     const double cy = height * (0.45 + 0.1 * ((seed * 53) % 13) / 12.0);
     const double radius = height * (0.2 + 0.1 * ((seed * 17) % 7) / 6.0);
@@ -63,13 +60,30 @@ QImage closeUp(int width, int height, int seed) {
             double mole = std::clamp((1.0 - std::hypot(dx, dy) / edge) * 6.0, 0.0, 1.0);
             mole *= 0.8 + 0.2 * std::sin(x * 0.35) * std::sin(y * 0.35);
             const double shade = 0.9 + 0.1 * double(y) / height - mole * 0.6;
-            int r = int(224 * shade) + noise();
-            int g = int(180 * shade) + noise();
-            int b = int(150 * shade) + noise();
+            int r = int(224 * shade);
+            int g = int(180 * shade);
+            int b = int(150 * shade);
             if (std::hypot(x - width / 2.0, y - height / 2.0) > height / 2.0 - 4) {
                 r = g = b = 0;
             }
-            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return picture;
+}
+
+// The close-up with the sensor noise of one shot: no two shots are the same.
+QImage shot(const QImage& closeUp, int seed) {
+    QImage picture = closeUp.copy();
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int n = int(state >> 29) - 4; // -4..3
+            const QRgb c = line[x];
+            line[x] = qRgb(std::clamp(qRed(c) + n, 0, 255), std::clamp(qGreen(c) + n, 0, 255),
+                           std::clamp(qBlue(c) + n, 0, 255));
         }
     }
     return picture;
@@ -84,14 +98,15 @@ QByteArray tiff(const QImage& picture) {
     return bytes;
 }
 
-QByteArray imageFrames(int batch) {
+QByteArray imageFrames(int batch, const QList<QImage>& closeUps) {
     QByteArray frames;
     for (int i = 0; i < kRecords; ++i) {
         const QString uuid = QStringLiteral("B%1-%2").arg(batch).arg(i);
-        const QImage photo = closeUp(480, 360, batch * kRecords + i);
+        const int seed = batch * kRecords + i;
+        const QImage photo = shot(closeUps[seed % closeUps.size()], seed);
         const QByteArray photoBytes = tiff(photo);
-        const QByteArray thumbnail = tiff(photo.scaled(100, 75, Qt::KeepAspectRatio,
-                                                       Qt::SmoothTransformation));
+        const QByteArray thumbnail =
+            tiff(photo.scaled(100, 75, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         const QVariantMap message{
             {"socketDataType", "object"},
             {"class", "Image"},
@@ -106,6 +121,39 @@ QByteArray imageFrames(int batch) {
                                             KeyedArchiver::archive(message));
     }
     return frames;
+}
+
+struct PhoneRun {
+    int answers = 0;
+    int failures = 0;
+};
+
+// Connects, sends the frames and reads answers until every record is answered (or ten
+// minutes pass), with the socket's blocking calls: for a thread without an event loop.
+PhoneRun sendAndReadAnswers(const QByteArray& frames, quint16 port) {
+    PhoneRun run;
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    if (!peer.waitForConnected(10000)) {
+        return run;
+    }
+    peer.write(frames);
+    SocketFrameReader reader;
+    QElapsedTimer waited;
+    waited.start();
+    while (run.answers < kRecords && waited.elapsed() < 600000) {
+        peer.waitForReadyRead(100); // also writes what is still buffered
+        for (const auto& event : reader.append(peer.readAll())) {
+            const QVariantMap answer = KeyedUnarchiver::unarchive(event.bytes).value.toMap();
+            if (answer.value("socketDataType") != QLatin1String("response")) {
+                continue; // a name query, say
+            }
+            ++run.answers;
+            run.failures += answer.value("success").toBool() ? 0 : 1;
+        }
+    }
+    peer.disconnectFromHost();
+    return run;
 }
 
 void BM_ImportImagesOverLink(benchmark::State& state) {
@@ -128,49 +176,41 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     ServerSocketUtil::setAllowAllPhones(true);
     ServerSocketUtil* server = ServerSocketUtil::reset();
 
+    QList<QImage> closeUps;
+    for (int seed = 0; seed < 8; ++seed) {
+        closeUps.append(closeUp(480, 360, seed));
+    }
     int batch = 0;
     int failures = 0;
     double wallSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QByteArray frames = imageFrames(batch++);
+        const QByteArray frames = imageFrames(batch++, closeUps);
         state.ResumeTiming();
         QElapsedTimer wall;
         wall.start();
-        QTcpSocket peer;
-        SocketFrameReader reader;
-        int answers = 0;
+        // The phone is another device: its sending and reading run on a thread of their own.
+        PhoneRun run;
+        std::unique_ptr<QThread> phone(QThread::create(
+            [&run, &frames, port = server->port()] { run = sendAndReadAnswers(frames, port); }));
         QEventLoop loop;
-        QObject::connect(&peer, &QTcpSocket::readyRead, [&] {
-            for (const auto& event : reader.append(peer.readAll())) {
-                const auto answer = KeyedUnarchiver::unarchive(event.bytes);
-                if (answer.value.toMap().value("socketDataType") != QLatin1String("response")) {
-                    continue; // a name query, say
-                }
-                ++answers;
-                failures += answer.value.toMap().value("success").toBool() ? 0 : 1;
-            }
-            if (answers >= kRecords) {
-                loop.quit();
-            }
-        });
-        QObject::connect(&peer, &QTcpSocket::connected, [&] { peer.write(frames); });
-        peer.connectToHost("127.0.0.1", server->port());
-        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        QObject::connect(phone.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        phone->start();
         loop.exec();
+        phone->wait();
         wallSeconds += static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        if (answers < kRecords) {
+        failures += run.failures;
+        if (run.answers < kRecords) {
             state.SkipWithError("not every record was answered");
             break;
         }
-        peer.disconnectFromHost();
     }
     const qint64 stored = context.count({"Image", "uuid LIKE ?", {"B%"}});
     if (failures > 0 || stored != state.iterations() * kRecords) {
         state.SkipWithError("not every record was stored");
     }
-    // Wall clock, from the first byte sent to the last answer read: the main thread and the
-    // picture decoding threads together.
+    // Wall clock, from the first byte sent to the last answer read: the main thread, the
+    // picture threads and the phone's thread together.
     state.counters["records_per_s"] =
         static_cast<double>(state.iterations() * kRecords) / std::max(wallSeconds, 1e-9);
     state.counters["goal_records_per_s"] = 500;
