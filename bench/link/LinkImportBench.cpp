@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <ctime>
+#include <sys/resource.h>
 
 #include "archive/KeyedArchiver.h"
 #include "archive/KeyedUnarchiver.h"
@@ -123,6 +125,21 @@ QByteArray imageFrames(int batch, const QList<QImage>& closeUps) {
     return frames;
 }
 
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 struct PhoneRun {
     int answers = 0;
     int failures = 0;
@@ -183,12 +200,16 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     int batch = 0;
     int failures = 0;
     double wallSeconds = 0;
+    double processCpu = 0;
+    double mainCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArray frames = imageFrames(batch++, closeUps);
         state.ResumeTiming();
         QElapsedTimer wall;
         wall.start();
+        const double processStart = processCpuSeconds();
+        const double mainStart = threadCpuSeconds();
         // The phone is another device: its sending and reading run on a thread of their own.
         PhoneRun run;
         std::unique_ptr<QThread> phone(QThread::create(
@@ -199,6 +220,8 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
         loop.exec();
         phone->wait();
         wallSeconds += static_cast<double>(wall.nsecsElapsed()) / 1e9;
+        processCpu += processCpuSeconds() - processStart;
+        mainCpu += threadCpuSeconds() - mainStart;
         failures += run.failures;
         if (run.answers < kRecords) {
             state.SkipWithError("not every record was answered");
@@ -214,6 +237,11 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     state.counters["records_per_s"] =
         static_cast<double>(state.iterations() * kRecords) / std::max(wallSeconds, 1e-9);
     state.counters["goal_records_per_s"] = 500;
+    // CPU time per record, of all threads (the phone's included) and of the main thread alone:
+    // on a shared machine the wall clock also counts the time other programs held the cores.
+    const double records = static_cast<double>(state.iterations() * kRecords);
+    state.counters["cpu_ms_per_record"] = processCpu * 1e3 / records;
+    state.counters["main_cpu_ms_per_record"] = mainCpu * 1e3 / records;
     server->stopServerSocketUtil();
 }
 BENCHMARK(BM_ImportImagesOverLink)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
