@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
@@ -15,6 +17,8 @@
 #include "link/SocketUtilHelper.h"
 #include "link/StreamImageDelegate.h"
 #include "log/Log.h"
+#include "model/store/ManagedObjectContext.h"
+#include "model/transform/ImageToDataTransformer.h"
 
 namespace cutivo {
 namespace {
@@ -69,6 +73,14 @@ bool LinkMessageDispatcher::readyForMore(ConnectionId connection) const {
 
 void LinkMessageDispatcher::forget(ConnectionId connection) {
     queues_.remove(connection);
+    // Records of a phone that is gone were not answered; it sends them again.
+    batch_.removeIf([connection](const auto& entry) { return entry.first == connection; });
+    batchPixels_ = 0;
+    for (const auto& entry : std::as_const(batch_)) {
+        for (const QImage& picture : entry.second.pictures.decoded) {
+            batchPixels_ += qint64(picture.width()) * picture.height();
+        }
+    }
 }
 
 void LinkMessageDispatcher::enqueue(ConnectionId connection, const QString& type,
@@ -90,9 +102,15 @@ void LinkMessageDispatcher::enqueue(ConnectionId connection, const QString& type
         drain(connection);
         return;
     }
-    // Pictures are decoded on a worker thread; the result comes back through the event loop.
-    QThreadPool::globalInstance()->start([waiting, alive = alive_, this, connection] {
-        waiting->pictures = LinkObjectImporter::decodePictures(waiting->message);
+    // Pictures are decoded, and made ready for the store, on a worker thread; the result comes
+    // back through the event loop.
+    ManagedObjectContext* context = ServerSocketUtil::session().context;
+    const auto transformer = context != nullptr
+                                 ? std::dynamic_pointer_cast<const ImageToDataTransformer>(
+                                       context->transformer(AttributeType::Picture))
+                                 : nullptr;
+    QThreadPool::globalInstance()->start([waiting, alive = alive_, this, connection, transformer] {
+        waiting->pictures = LinkObjectImporter::decodePictures(waiting->message, transformer.get());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [waiting, alive, this, connection] {
@@ -111,13 +129,58 @@ void LinkMessageDispatcher::drain(ConnectionId connection) {
     while (found != queues_.end() && !found->empty() && found->front()->ready) {
         const std::shared_ptr<Waiting> next = found->front();
         found->pop_front();
-        dispatch(connection, *next);
+        if (next->type == QLatin1String("object")) {
+            addToBatch(connection, *next);
+        } else {
+            // Whatever else the phone asked comes after the records it sent before.
+            flushBatch();
+            dispatch(connection, *next);
+        }
         found = queues_.find(connection); // the handler may have dropped the connection
     }
     if (found != queues_.end() && found->empty()) {
         queues_.erase(found);
     }
+    if (!batch_.isEmpty() && !flushScheduled_) {
+        // The batch grows while the main thread is busy and is stored once the events waiting
+        // now (more decoded records, say) have been handled.
+        flushScheduled_ = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = alive_] {
+            if (*alive) {
+                flushScheduled_ = false;
+                flushBatch();
+            }
+        });
+    }
     server_.resumeReading(connection);
+}
+
+void LinkMessageDispatcher::addToBatch(ConnectionId connection, Waiting& waiting) {
+    for (const QImage& picture : std::as_const(waiting.pictures.decoded)) {
+        batchPixels_ += qint64(picture.width()) * picture.height();
+    }
+    batch_.append({connection, {waiting.message, std::move(waiting.pictures)}});
+    if (batch_.size() >= kMaxBatch || batchPixels_ >= kMaxBatchPixels) {
+        flushBatch();
+    }
+}
+
+void LinkMessageDispatcher::flushBatch() {
+    if (batch_.isEmpty()) {
+        return;
+    }
+    const auto batch = std::exchange(batch_, {});
+    batchPixels_ = 0;
+    QList<LinkObjectImporter::Incoming> records;
+    records.reserve(batch.size());
+    for (const auto& entry : batch) {
+        records.append(entry.second);
+    }
+    LinkObjectImporter importer(ServerSocketUtil::session());
+    const QList<QVariantMap> responses = importer.importBatch(records);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        server_.reply(batch[i].first, responses[i]);
+    }
 }
 
 void LinkMessageDispatcher::answerPreGateQueries(ConnectionId connection, const QString& type,
@@ -190,8 +253,6 @@ void LinkMessageDispatcher::dispatch(ConnectionId connection, const Waiting& wai
                                           ServerSocketUtil::session(),
                                           message.value(QStringLiteral("keyword")).toString()));
         }
-    } else if (type == QLatin1String("object")) {
-        importObject(connection, waiting);
     } else if (type == QLatin1String("response")) {
         MacAppSync::handleResponse(message);
     } else if (type == QLatin1String("getAllObject")) {
@@ -211,11 +272,6 @@ void LinkMessageDispatcher::dispatch(ConnectionId connection, const Waiting& wai
     } else if (type == kStream || type == QLatin1String("streamStop")) {
         forwardStream(type, message);
     }
-}
-
-void LinkMessageDispatcher::importObject(ConnectionId connection, const Waiting& waiting) {
-    LinkObjectImporter importer(ServerSocketUtil::session());
-    server_.reply(connection, importer.importObject(waiting.message, waiting.pictures));
 }
 
 void LinkMessageDispatcher::forwardStream(const QString& type, const QVariantMap& message) {

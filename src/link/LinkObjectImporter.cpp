@@ -19,6 +19,8 @@
 #include "model/entities/Mole.h"
 #include "model/entities/Patient.h"
 #include "model/store/ManagedObjectContext.h"
+#include "model/store/SaveFailure.h"
+#include "model/transform/ImageToDataTransformer.h"
 
 namespace cutivo {
 namespace {
@@ -26,6 +28,7 @@ namespace {
 const QString kSsid = QStringLiteral("ssid");
 const QString kUuid = QStringLiteral("uuid");
 const QString kData = QStringLiteral("data");
+constexpr const char* kNotSaved = "The record could not be saved";
 constexpr qint64 kReferralStatus = 4;
 
 QVariant ownerSsid(const QVariantMap& message) {
@@ -85,7 +88,7 @@ bool keptFromPhone(const QString& key) {
 const QString kImageDataPrefix = QStringLiteral("imageData.");
 
 void decodeInto(LinkObjectImporter::Pictures& pictures, const QVariantMap& values,
-                const QString& prefix) {
+                const QString& prefix, const ImageToDataTransformer* transformer) {
     for (const QString& key : pictureKeys()) {
         const QVariant value = values.value(key);
         if (value.typeId() != QMetaType::QByteArray || !pictures.error.isEmpty()) {
@@ -97,6 +100,15 @@ void decodeInto(LinkObjectImporter::Pictures& pictures, const QVariantMap& value
             return;
         }
         pictures.decoded.insert(prefix + key, result.picture);
+        if (transformer == nullptr) {
+            continue;
+        }
+        // The stored bytes are made here too, so the save on the main thread only writes them.
+        if (result.storedForm) {
+            transformer->prepareStoredForm(result.picture, value.toByteArray());
+        } else {
+            transformer->prepare(result.picture);
+        }
     }
 }
 
@@ -150,14 +162,109 @@ bool LinkObjectImporter::isImportableClass(const QString& className) {
     return classes.contains(className);
 }
 
-LinkObjectImporter::Pictures LinkObjectImporter::decodePictures(const QVariantMap& message) {
+LinkObjectImporter::Pictures
+LinkObjectImporter::decodePictures(const QVariantMap& message,
+                                   const ImageToDataTransformer* transformer) {
     Pictures pictures;
-    decodeInto(pictures, message.value(kData).toMap(), QString());
-    decodeInto(pictures, message.value(QStringLiteral("imageData")).toMap(), kImageDataPrefix);
+    decodeInto(pictures, message.value(kData).toMap(), QString(), transformer);
+    decodeInto(pictures, message.value(QStringLiteral("imageData")).toMap(), kImageDataPrefix,
+               transformer);
     return pictures;
 }
 
-QVariantMap LinkObjectImporter::importObject(const QVariantMap& message, const Pictures& pictures) {
+QList<QVariantMap> LinkObjectImporter::importBatch(const QList<Incoming>& batch) {
+    ManagedObjectContext& context = *session_.context;
+    // Edits made elsewhere are committed first, as a single import always did: the batch's own
+    // commit then holds only the batch, and undoing it touches nothing else.
+    if (context.hasChanges() && !CoreDataUtil::saveContext(context)) {
+        QList<QVariantMap> responses;
+        for (const Incoming& incoming : batch) {
+            responses.append(failureOf(incoming.message, kNotSaved));
+        }
+        return responses;
+    }
+    QList<QVariantMap> responses;
+    const std::optional<QList<qsizetype>> stored = stageAndCommit(batch, &responses);
+    if (stored) {
+        notifyStored(batch, *stored);
+        return responses;
+    }
+    const SaveFailure failure = context.lastSaveFailure();
+    const bool storeWide = failure == SaveFailure::KeyStoreLocked ||
+                           failure == SaveFailure::DiskFull || failure == SaveFailure::StoreBusy;
+    if (batch.size() == 1 || storeWide) {
+        // Nothing of the batch stays: the phone sends every record again.
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            if (responses[i].value(QStringLiteral("success")).toBool()) {
+                LOG_WARNING(
+                    "Record {} not stored: {}",
+                    LinkLogText::escaped(batch[i].message.value(QStringLiteral("class")).toString())
+                        .toStdString(),
+                    kNotSaved);
+                responses[i] = failureOf(batch[i].message, kNotSaved);
+            }
+        }
+        return responses;
+    }
+    // One record the store refuses must not keep the others out: each is stored alone, in the
+    // order it came, so only the refused one (and the children that needed it) fail.
+    LOG_WARNING("A batch of {} records could not be saved; storing them one by one", batch.size());
+    responses.clear();
+    for (const Incoming& incoming : batch) {
+        responses.append(importBatch({incoming}).first());
+    }
+    return responses;
+}
+
+std::optional<QList<qsizetype>> LinkObjectImporter::stageAndCommit(const QList<Incoming>& batch,
+                                                                   QList<QVariantMap>* responses) {
+    ManagedObjectContext& context = *session_.context;
+    responses->reserve(batch.size());
+    QList<qsizetype> stored;
+    for (const Incoming& incoming : batch) {
+        bool staged = false;
+        responses->append(stage(incoming.message, incoming.pictures, &staged));
+        if (staged) {
+            stored.append(responses->size() - 1);
+        }
+    }
+    if (stored.isEmpty()) {
+        return stored;
+    }
+    if (!CoreDataUtil::saveContext(context)) {
+        context.rollback();
+        return std::nullopt;
+    }
+    return stored;
+}
+
+void LinkObjectImporter::notifyStored(const QList<Incoming>& batch,
+                                      const QList<qsizetype>& stored) {
+    // The screens reload once per notification; the same notification for the same record is
+    // posted once per batch.
+    QSet<QString> posted;
+    for (const qsizetype index : stored) {
+        const QVariantMap& message = batch[index].message;
+        const QString className = message.value(QStringLiteral("class")).toString();
+        const QVariantMap data = message.value(kData).toMap();
+        const QString key = className + QLatin1Char('\n') + data.value(kSsid).toString() +
+                            QLatin1Char('\n') + data.value(kUuid).toString();
+        if (!posted.contains(key)) {
+            posted.insert(key);
+            notifyUIUpdates(className, data, &posted);
+        }
+    }
+}
+
+QVariantMap LinkObjectImporter::failureOf(const QVariantMap& message, const char* reason) {
+    const QVariantMap data = message.value(kData).toMap();
+    return SocketUtilHelper::createResponseDictionarySuccess(
+        false, QString::fromLatin1(reason), message.value(QStringLiteral("class")).toString(),
+        data.value(kSsid), data.value(kUuid).toString());
+}
+
+QVariantMap LinkObjectImporter::stage(const QVariantMap& message, const Pictures& pictures,
+                                      bool* staged) {
     const QString className = message.value(QStringLiteral("class")).toString();
     const QVariantMap data = message.value(kData).toMap();
     const QVariant ssid = data.value(kSsid);
@@ -227,14 +334,11 @@ QVariantMap LinkObjectImporter::importObject(const QVariantMap& message, const P
             *record, *bytesValues,
             message.value(QStringLiteral("imageData")).toMap().value(kUuid).toString());
     }
-    if (!CoreDataUtil::saveContext(context)) {
-        return refuse(QStringLiteral("The record could not be saved"));
-    }
+    // Change tracking sees the phone's edits before the record is marked as held by the phone,
+    // as a save in between would have it.
+    context.processPendingChanges();
     markHeldByPhone(*record);
-    if (!CoreDataUtil::saveContext(context)) {
-        return refuse(QStringLiteral("The record could not be saved"));
-    }
-    notifyUIUpdates(className, data);
+    *staged = true;
     QVariantMap response = respond(true, QString());
     if (outcome.sendDiagnosis) {
         response.insert(QStringLiteral("sendDiagnosis"), true);
@@ -414,10 +518,10 @@ LinkObjectImporter::linkToParent(SyncEntity& record, const QVariantMap& message,
     auto& diagnosis = static_cast<Diagnosis&>(record);
     if (message.contains(QStringLiteral("referredby_ssid")) &&
         message.contains(QStringLiteral("referredby_uuid"))) {
-        ManagedObject* referral = LinkRecordLookup::find(
-            *session_.context, QStringLiteral("Diagnosis"),
-            message.value(QStringLiteral("referredby_ssid")),
-            message.value(QStringLiteral("referredby_uuid")));
+        ManagedObject* referral =
+            LinkRecordLookup::find(*session_.context, QStringLiteral("Diagnosis"),
+                                   message.value(QStringLiteral("referredby_ssid")),
+                                   message.value(QStringLiteral("referredby_uuid")));
         if (referral == nullptr) {
             LOG_WARNING("This diagnosis should not be nil!!!!!!!!!!!");
         }
@@ -488,16 +592,27 @@ void LinkObjectImporter::markHeldByPhone(SyncEntity& record) {
     record.setPrimitiveValue(QStringLiteral("offlineSynced"), 1);
 }
 
-void LinkObjectImporter::notifyUIUpdates(const QString& className, const QVariantMap& values) {
+void LinkObjectImporter::notifyUIUpdates(const QString& className, const QVariantMap& values,
+                                         QSet<QString>* posted) {
+    // Notifications without user information are the same for every record.
+    const auto postOnce = [posted](const char* name) {
+        const QString key = QString::fromLatin1(name);
+        if (posted == nullptr || !posted->contains(key)) {
+            if (posted != nullptr) {
+                posted->insert(key);
+            }
+            post(name);
+        }
+    };
     if (className == QLatin1String("Patient")) {
-        post(notification::kLocalPatientList);
+        postOnce(notification::kLocalPatientList);
     } else if (className == QLatin1String("BodyPartImage")) {
-        post(notification::kLocalBodyPartImage);
+        postOnce(notification::kLocalBodyPartImage);
     } else {
         post(notification::kLocalMolebox, {{QStringLiteral("class"), className},
                                            {QStringLiteral("object_ssid"), values.value(kSsid)},
                                            {QStringLiteral("object_uuid"), values.value(kUuid)}});
-        post(notification::kLocalMoleProfile);
+        postOnce(notification::kLocalMoleProfile);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -13,6 +15,7 @@ namespace cutivo {
 class ManagedObject;
 class Patient;
 class SyncEntity;
+class ImageToDataTransformer;
 
 // Stores a record the peer sent ("object" message) and builds the answer ("response").
 //
@@ -31,15 +34,32 @@ public:
         QString error;
     };
 
+    struct Incoming {
+        QVariantMap message;
+        Pictures pictures;
+    };
+
     explicit LinkObjectImporter(LinkSession session)
         : session_(std::move(session)) {}
 
     // The classes the peer may create or update.
     static bool isImportableClass(const QString& className);
     // Decodes the picture bytes of a record message; touches no store, safe on any thread.
-    static Pictures decodePictures(const QVariantMap& message);
+    // With the store's picture transformer, the bytes to store are made ahead too: TIFF bytes
+    // that read back as the decoded picture are kept as they came, others are encoded.
+    static Pictures decodePictures(const QVariantMap& message,
+                                   const ImageToDataTransformer* transformer = nullptr);
 
-    QVariantMap importObject(const QVariantMap& message, const Pictures& pictures);
+    // Imports the records in their order and commits them together, answering each in order
+    // (a record may name a parent sent earlier in the same batch). A record that fails its
+    // checks is refused alone. When the common commit fails, nothing of it stays; then, unless
+    // the whole store is failing (full disk, locked key store, busy store: every record is
+    // answered with a failure), the records are stored again one by one, so a record the store
+    // refuses fails alone. The screens are told only of what was committed.
+    QList<QVariantMap> importBatch(const QList<Incoming>& batch);
+    QVariantMap importObject(const QVariantMap& message, const Pictures& pictures) {
+        return importBatch({Incoming{message, pictures}}).first();
+    }
     QVariantMap importObject(const QVariantMap& message) {
         return importObject(message, decodePictures(message));
     }
@@ -51,6 +71,16 @@ private:
         bool sendDiagnosis = false;
     };
     using Values = QVariantMap;
+
+    // Checks one record and writes it into the context (not yet committed); `staged` tells
+    // whether it was written.
+    QVariantMap stage(const QVariantMap& message, const Pictures& pictures, bool* staged);
+    static QVariantMap failureOf(const QVariantMap& message, const char* reason);
+    // Stages the records and commits them; the indexes of the stored records, or none when the
+    // commit failed (the context is then rolled back).
+    std::optional<QList<qsizetype>> stageAndCommit(const QList<Incoming>& batch,
+                                                   QList<QVariantMap>* responses);
+    void notifyStored(const QList<Incoming>& batch, const QList<qsizetype>& stored);
 
     ManagedObject* parentOf(const QVariantMap& message, const QString& parentClass);
     bool exists(const QString& className, const QVariant& ssid, const QVariant& uuid);
@@ -66,7 +96,9 @@ private:
     void linkNewRecord(SyncEntity& record, ManagedObject* parent);
     void attachPictureBytes(SyncEntity& owner, const Values& bytesValues, const QString& bytesUuid);
     void markHeldByPhone(SyncEntity& record);
-    void notifyUIUpdates(const QString& className, const QVariantMap& values);
+    // `posted` (when given) holds the notifications without user information already posted.
+    void notifyUIUpdates(const QString& className, const QVariantMap& values,
+                         QSet<QString>* posted = nullptr);
 
     LinkSession session_;
 };

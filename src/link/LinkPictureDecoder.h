@@ -17,6 +17,9 @@ public:
         QImage picture;
         // Empty on success, else why the bytes were not taken.
         QString error;
+        // The bytes are one TIFF picture that reads back as `picture` whoever reads it: the
+        // store may keep them as they came instead of encoding the picture again.
+        bool storedForm = false;
         bool ok() const { return error.isEmpty(); }
     };
 

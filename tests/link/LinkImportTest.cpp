@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QImage>
 
 #include "LinkLoopback.h"
@@ -10,12 +11,23 @@
 #include "model/entities/Image.h"
 #include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
+#include "model/store/ManagedObjectContext.h"
+#include "model/store/SqliteDatabase.h"
+#include "security/EncryptedData.h"
 
 namespace cutivo::test {
 namespace {
 
 QImage generated(int width, int height, int seed) {
     return QImage::fromData(phone::PhoneValueCodec::generatedPicture(width, height, seed));
+}
+
+QByteArray jpeg() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    generated(40, 30, 5).save(&buffer, "jpeg");
+    return bytes;
 }
 
 QJsonObject patientRecord(const QString& firstName) {
@@ -112,6 +124,55 @@ TEST_F(LinkLoopbackTest, StoresAPatientMoleCheckupAndImageSentByThePhone) {
     EXPECT_FALSE(stored.isEmpty());
     EXPECT_FALSE(stored.startsWith("II*") || stored.startsWith("MM"));
     EXPECT_FALSE(stored.contains(phone::PhoneValueCodec::generatedPicture(64, 48, 3).mid(8, 32)));
+}
+
+// The phone's TIFF bytes are checked by decoding them, then stored as they came (encrypted), not
+// encoded again; a picture in another form is stored as TIFF. Both read back as sent.
+TEST_F(LinkLoopbackTest, PictureBytesSentAsTiffAreStoredAsTheyCame) {
+    auto* patient = grantedPatient("P-1", 101);
+    auto* mole = Mole::moleWithBodySite("Back", "A", patient, store.context());
+    mole->setSsid(201);
+    auto* checkup =
+        Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, store.context());
+    checkup->setSsid(301);
+    checkup->setUuid("C-1");
+    // The store has written a picture before, as it has once the doctor has seen any.
+    Image::imageWithNSImage(generated(8, 8, 1), QDateTime::currentDateTimeUtc(), "", "", checkup,
+                            Image::Clinical, store.context());
+    ASSERT_TRUE(CoreDataUtil::saveContext(store.context()));
+
+    QJsonObject jpegRecord =
+        record("Image", {{"ssid", -1}, {"uuid", "I-2"}, {"imageType", 0}},
+               {{"owner_ssid", 301},
+                {"owner_uuid", "C-1"},
+                {"imageData",
+                 QJsonObject{
+                     {"ssid", -1},
+                     {"uuid", "D-2"},
+                     {"data", QJsonObject{{"$base64", QString::fromLatin1(jpeg().toBase64())}}}}}});
+    const PhoneRun run =
+        runPhone({sendStep(imageRecord(3)), sendStep(jpegRecord), waitForStep("response", 2)});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    for (const auto& response : run.ofType("response")) {
+        ASSERT_TRUE(response.value("success").toBool())
+            << response.value("reason").toString().toStdString();
+    }
+    const auto plainOf = [this](const char* sql) -> QByteArray {
+        auto statement = store.context().store().database().prepare(sql);
+        if (!statement || !statement->step()) {
+            return {};
+        }
+        return EncryptedData::decrypt(statement->blob(0), kTestPassword, 1000).value_or("");
+    };
+    EXPECT_EQ(plainOf("SELECT data FROM \"Z_JPGImageData\" WHERE uuid = 'D-1'"),
+              phone::PhoneValueCodec::generatedPicture(64, 48, 3));
+    EXPECT_EQ(plainOf("SELECT thumbnail FROM \"Z_Image\" WHERE uuid = 'I-1'"),
+              phone::PhoneValueCodec::generatedPicture(10, 8, 3));
+    const QByteArray fromJpeg = plainOf("SELECT data FROM \"Z_JPGImageData\" WHERE uuid = 'D-2'");
+    EXPECT_TRUE(fromJpeg.startsWith("II*") || fromJpeg.startsWith("MM"))
+        << fromJpeg.left(4).toHex().toStdString();
+    EXPECT_EQ(QImage::fromData(fromJpeg).convertToFormat(QImage::Format_RGB32),
+              QImage::fromData(jpeg()).convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(LinkLoopbackTest, ReferralDiagnosisWithoutReferrerAsksForDiagnoses) {

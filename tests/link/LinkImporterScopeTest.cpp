@@ -3,12 +3,15 @@
 #include <QImageWriter>
 
 #include "LinkLoopback.h"
+#include "core/NotificationNames.h"
 #include "link/LinkObjectImporter.h"
 #include "link/LinkPatientRequests.h"
 #include "model/entities/Checkup.h"
 #include "model/entities/Image.h"
 #include "model/entities/JPGImageData.h"
 #include "model/entities/Mole.h"
+#include "model/store/ManagedObjectContext.h"
+#include "model/store/SqliteDatabase.h"
 
 namespace cutivo::test {
 namespace {
@@ -237,6 +240,174 @@ TEST_F(LinkImporterScopeTest, FailuresAreAnsweredWithTheirReasonAndStoreNothing)
         EXPECT_EQ(response.value("reason").toString().toStdString(), c.reason) << c.name;
     }
     EXPECT_EQ(countOf("SyncEntity"), recordsBefore);
+}
+
+// Records that arrive together: a Patient, a Mole on it, an edit of a stored patient, a
+// patient the checks refuse, a Checkup on the new mole and an Image on that checkup.
+QList<LinkObjectImporter::Incoming> mixedBatch(const QVariantMap& imageMessage) {
+    const auto message = [](const QString& className, const QVariantMap& data,
+                            const QVariantMap& extra) {
+        QVariantMap result{{"socketDataType", "object"}, {"class", className}, {"data", data}};
+        result.insert(extra);
+        return result;
+    };
+    const QVariantMap owner{{"owner_ssid", kDoctorSsid}};
+    return {
+        {message("Patient", {{"ssid", -1}, {"uuid", "B-P"}, {"firstName", "Bea"}}, owner), {}},
+        {message("Mole", {{"ssid", -1}, {"uuid", "B-M"}, {"bodySite", "Arm"}},
+                 {{"owner_ssid", -1}, {"owner_uuid", "B-P"}}),
+         {}},
+        {message("Patient", {{"ssid", 100}, {"uuid", "P-OWN"}, {"firstName", "Renamed"}}, owner),
+         {}},
+        {message("Patient", {{"ssid", -1}, {"uuid", "B-X"}}, {{"owner_ssid", 0}}), {}},
+        {message("Checkup", {{"ssid", -1}, {"uuid", "B-C"}},
+                 {{"owner_ssid", -1}, {"owner_uuid", "B-M"}}),
+         {}},
+        {imageMessage, LinkObjectImporter::decodePictures(imageMessage)},
+    };
+}
+
+QVariantMap imageOnBatchCheckup() {
+    QImage picture(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+        }
+    }
+    return {{"socketDataType", "object"},
+            {"class", "Image"},
+            {"owner_ssid", -1},
+            {"owner_uuid", "B-C"},
+            {"data", QVariantMap{{"ssid", -1}, {"uuid", "B-I"}, {"imageType", 0}}},
+            {"imageData",
+             QVariantMap{{"ssid", -1}, {"uuid", "B-D"}, {"data", encoded(picture, "tiff")}}}};
+}
+
+// The rows of the batch another connection to the store file sees (committed rows only).
+int committedBatchRows(const QString& storePath) {
+    SqliteDatabase reader;
+    if (!reader.open(storePath, false)) {
+        return -1;
+    }
+    const auto stored = reader.scalar(
+        "SELECT (SELECT count(*) FROM \"Z_Patient\" WHERE uuid = 'B-P') + (SELECT count(*) FROM "
+        "\"Z_Mole\" WHERE uuid = 'B-M') + (SELECT count(*) FROM \"Z_Checkup\" WHERE uuid = "
+        "'B-C') + (SELECT count(*) FROM \"Z_Image\" WHERE uuid = 'B-I') + (SELECT count(*) "
+        "FROM \"Z_JPGImageData\" WHERE uuid = 'B-D')");
+    return stored ? stored->toInt() : -1;
+}
+
+// A record the store refuses (here by a trigger, as a broken row would be) fails alone: the
+// batch is stored again record by record, so the others are stored and answered with success,
+// and the records that need the refused one are refused for want of their parent. The screens
+// hear of what was stored only.
+TEST_F(LinkImporterScopeTest, ARecordTheStoreRefusesFailsAloneInItsBatch) {
+    const auto batch = mixedBatch(imageOnBatchCheckup());
+    SqliteDatabase& db = store.context().store().database();
+    ASSERT_TRUE(db.execute("CREATE TEMP TRIGGER refuse_checkup BEFORE INSERT ON main.\"Z_Checkup\" "
+                           "WHEN NEW.uuid = 'B-C' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QStringList told;
+    QObject owner;
+    for (const char* name : {notification::kLocalPatientList, notification::kLocalMolebox}) {
+        NotificationCenter::defaultCenter().addObserver(
+            name, &owner, [&told, name](const Notification& note) {
+                told << QString::fromLatin1(name) + " " +
+                            note.userInfo.value("object_uuid").toString();
+            });
+    }
+    LinkObjectImporter importer(ServerSocketUtil::session());
+    const QList<QVariantMap> answers = importer.importBatch(batch);
+    ASSERT_EQ(answers.size(), batch.size());
+    const struct {
+        bool success;
+        const char* reason;
+    } expected[] = {
+        {true, ""},
+        {true, ""},
+        {true, ""},
+        {false, "Socket data is missing a doctor SSID to add a patient"},
+        {false, "The record could not be saved"},
+        {false, "Checkup doesn't exist in database, so we cannot add image."},
+    };
+    for (int i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].value("success").toBool(), expected[i].success) << i;
+        EXPECT_EQ(answers[i].value("reason").toString(), expected[i].reason) << i;
+        EXPECT_EQ(answers[i].value("object_uuid").toString(),
+                  batch[i].message.value("data").toMap().value("uuid").toString());
+    }
+    EXPECT_FALSE(store.context().hasChanges());
+    EXPECT_EQ(committedBatchRows(store.store->storePath()), 2);
+    EXPECT_EQ(own->firstName(), "Renamed");
+    auto* mole = recordWithUuid<Mole>("B-M");
+    ASSERT_NE(mole, nullptr);
+    ASSERT_NE(mole->patient(), nullptr);
+    EXPECT_EQ(mole->patient()->uuid(), "B-P");
+    EXPECT_EQ(grantOf(mole->patient(), doctor), Permission::Own);
+    EXPECT_EQ(recordWithUuid<Checkup>("B-C"), nullptr);
+    EXPECT_TRUE(told.contains(QStringLiteral("%1 B-M").arg(notification::kLocalMolebox)));
+    EXPECT_TRUE(told.contains(QStringLiteral("%1 ").arg(notification::kLocalPatientList)));
+    for (const QString& line : std::as_const(told)) {
+        EXPECT_FALSE(line.endsWith("B-C") || line.endsWith("B-I")) << line.toStdString();
+    }
+}
+
+// When the store itself fails (here a full disk), nothing of the batch stays, neither new
+// records nor edits of stored ones nor a picture record without its bytes, and every record
+// is answered with a failure; the screens hear nothing. Sent again once there is room, the
+// same batch is stored whole, children linked to the parents sent before them.
+TEST_F(LinkImporterScopeTest, WhenTheStoreIsFullNothingOfTheBatchStays) {
+    const auto batch = mixedBatch(imageOnBatchCheckup());
+    const QString ownName = own->firstName();
+    const qint64 recordsBefore = countOf("SyncEntity");
+    SqliteDatabase& db = store.context().store().database();
+    const auto pages = db.scalar("PRAGMA page_count");
+    ASSERT_TRUE(pages);
+    ASSERT_TRUE(db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages->toLongLong())));
+    int told = 0;
+    QObject owner;
+    for (const char* name : {notification::kLocalPatientList, notification::kLocalMolebox}) {
+        NotificationCenter::defaultCenter().addObserver(name, &owner,
+                                                        [&told](const Notification&) { ++told; });
+    }
+    LinkObjectImporter importer(ServerSocketUtil::session());
+    QList<QVariantMap> answers = importer.importBatch(batch);
+    ASSERT_EQ(answers.size(), batch.size());
+    for (int i : {0, 1, 2, 4, 5}) {
+        EXPECT_FALSE(answers[i].value("success").toBool()) << i;
+        EXPECT_EQ(answers[i].value("reason").toString(), "The record could not be saved") << i;
+    }
+    EXPECT_EQ(answers[3].value("reason").toString(),
+              "Socket data is missing a doctor SSID to add a patient");
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(store.context().hasChanges());
+    EXPECT_EQ(countOf("SyncEntity"), recordsBefore);
+    EXPECT_EQ(own->firstName(), ownName);
+    EXPECT_EQ(committedBatchRows(store.store->storePath()), 0);
+    for (const char* uuid : {"B-P", "B-M", "B-C", "B-I"}) {
+        EXPECT_EQ(store.context().count({"SyncEntity", "uuid = ?", {uuid}}), 0) << uuid;
+    }
+    EXPECT_EQ(store.context().count({"JPGImageData", "uuid = ?", {"B-D"}}), 0);
+
+    ASSERT_TRUE(db.execute("PRAGMA max_page_count = 1073741823"));
+    answers = importer.importBatch(batch);
+    for (int i : {0, 1, 2, 4, 5}) {
+        EXPECT_TRUE(answers[i].value("success").toBool())
+            << i << " " << answers[i].value("reason").toString().toStdString();
+    }
+    EXPECT_FALSE(answers[3].value("success").toBool());
+    EXPECT_GT(told, 0);
+    EXPECT_EQ(committedBatchRows(store.store->storePath()), 5);
+    auto* image = recordWithUuid<Image>("B-I");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->checkup(), nullptr);
+    EXPECT_EQ(image->checkup()->uuid(), "B-C");
+    ASSERT_NE(image->checkup()->mole(), nullptr);
+    EXPECT_EQ(image->checkup()->mole()->uuid(), "B-M");
+    ASSERT_NE(image->image(), nullptr);
+    EXPECT_FALSE(image->image()->data().isNull());
+    EXPECT_EQ(own->firstName(), "Renamed");
+    EXPECT_EQ(image->offlineSynced(), 1);
+    EXPECT_FALSE(store.context().hasChanges());
 }
 
 TEST_F(LinkImporterScopeTest, SearchNeedsTwoCharactersAndShowsHealthNumbersOnlyWhenSearchedFor) {

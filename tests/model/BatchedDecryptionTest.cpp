@@ -1,6 +1,8 @@
 // Values of one store session share a salt pair yet stay in the published format; many values
 // read at once give what reading them one by one gives, old values included.
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -256,6 +258,35 @@ TEST(BatchedDecryption, ABurstOfPreparedPicturesIsKeptWithinTheBudget) {
     }
     EXPECT_LT(transformer.preparedWaiting(), 4);
     EXPECT_GE(transformer.preparedWaiting(), 1);
+}
+
+// Received TIFF bytes are stored as they came (encrypted, not encoded again); bytes in another
+// form are stored as the picture's TIFF representation. Either way they read back as the picture.
+TEST(BatchedDecryption, PicturesAlreadyInTheStoredFormAreKeptAsTheyCame) {
+    const AtRestPassword password = [] { return std::optional<QString>(kTestPassword); };
+    ImageToDataTransformer transformer(password);
+    ASSERT_TRUE(transformer.transformedValue(pictureNumber(0))); // the store's thread used it
+    for (const char* format : {"tiff", "png"}) {
+        QByteArray received;
+        QBuffer buffer(&received);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setCompression(0);
+        ASSERT_TRUE(writer.write(pictureNumber(7)));
+        const QImage picture = QImage::fromData(received);
+        std::thread worker([&] { transformer.prepareStoredForm(picture, received); });
+        worker.join();
+        const auto bytes = transformer.transformedValue(picture);
+        ASSERT_TRUE(bytes.has_value()) << format;
+        const auto plain = EncryptedData::decrypt(*bytes, kTestPassword, 1000);
+        ASSERT_TRUE(plain.has_value()) << format;
+        EXPECT_EQ(*plain == received, QByteArray(format) == "tiff") << format;
+        EXPECT_TRUE(plain->startsWith("II*") || plain->startsWith("MM")) << format;
+        EXPECT_EQ(transformer.reverseTransformedValue(*bytes).value<QImage>().convertToFormat(
+                      QImage::Format_RGB32),
+                  pictureNumber(7))
+            << format;
+    }
 }
 
 } // namespace

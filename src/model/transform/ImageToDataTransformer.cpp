@@ -30,25 +30,45 @@ void ImageToDataTransformer::notePassword(const std::optional<QString>& password
     knownPassword_ = password;
 }
 
-void ImageToDataTransformer::prepare(const QVariant& value) const {
-    const QImage picture = value.value<QImage>();
-    std::optional<QString> password;
-    {
-        std::lock_guard lock(preparedMutex_);
-        password = knownPassword_;
-    }
-    if (picture.isNull() || !password) {
-        return;
-    }
-    const QByteArray tiff = tiffRepresentation(picture);
-    const auto encrypted = tiff.isEmpty() ? std::nullopt : cipher_->encrypt(tiff, *password);
+std::optional<QString> ImageToDataTransformer::knownPassword() const {
+    std::lock_guard lock(preparedMutex_);
+    return knownPassword_;
+}
+
+void ImageToDataTransformer::keepPrepared(qint64 pictureKey, const QByteArray& plain,
+                                          const QString& password) const {
+    const auto encrypted = plain.isEmpty() ? std::nullopt : cipher_->encrypt(plain, password);
     if (!encrypted) {
         return;
     }
     std::lock_guard lock(preparedMutex_);
-    preparedBytes_ += encrypted->size() + tiff.size();
-    prepared_.push_front(Prepared{picture.cacheKey(), *encrypted, tiff, *password});
+    preparedBytes_ += encrypted->size() + plain.size();
+    prepared_.push_front(Prepared{pictureKey, *encrypted, plain, password});
     keepWithinBudget();
+}
+
+void ImageToDataTransformer::prepare(const QVariant& value) const {
+    const QImage picture = value.value<QImage>();
+    const std::optional<QString> password = knownPassword();
+    if (picture.isNull() || !password) {
+        return;
+    }
+    keepPrepared(picture.cacheKey(), tiffRepresentation(picture), *password);
+}
+
+void ImageToDataTransformer::prepareStoredForm(const QImage& picture,
+                                               const QByteArray& plain) const {
+    const bool tiff = plain.startsWith(QByteArrayLiteral("II*\0")) ||
+                      plain.startsWith(QByteArrayLiteral("MM\0*"));
+    if (!tiff) {
+        prepare(picture);
+        return;
+    }
+    const std::optional<QString> password = knownPassword();
+    if (picture.isNull() || !password) {
+        return;
+    }
+    keepPrepared(picture.cacheKey(), plain, *password);
 }
 
 int ImageToDataTransformer::preparedWaiting() const {

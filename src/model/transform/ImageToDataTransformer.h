@@ -29,6 +29,10 @@ public:
     // its own IV. Pictures are kept within a count and a byte budget, the least recently
     // prepared going first; a picture changed since is a different picture (a new cache key).
     void prepare(const QVariant& value) const override;
+    // prepare() for a picture whose bytes are at hand (as they came from the phone, say): TIFF
+    // bytes are kept as they are, encrypted, instead of encoding the picture again; other
+    // bytes are left for prepare(). The caller vouches that the bytes read back as `picture`.
+    void prepareStoredForm(const QImage& picture, const QByteArray& plain) const;
     static constexpr int kMaxPrepared = 512;
     static constexpr qint64 kMaxPreparedBytes = 64LL * 1024 * 1024;
     // Pictures prepared whose save has not taken their bytes yet.
@@ -53,6 +57,8 @@ private:
     std::optional<QByteArray> takePrepared(qint64 pictureKey, const QString& password) const;
     void keepWithinBudget() const;
     void notePassword(const std::optional<QString>& password) const;
+    std::optional<QString> knownPassword() const;
+    void keepPrepared(qint64 pictureKey, const QByteArray& plain, const QString& password) const;
     // The password the store's thread last used: the password source itself is asked only
     // there (it may consult the key store).
     mutable std::optional<QString> knownPassword_;
