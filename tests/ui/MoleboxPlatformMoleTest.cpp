@@ -351,11 +351,10 @@ TEST_F(MoleboxPlatformMoleTest, TheEditorsFirstFocusBringsTheDoctorsTemplatesOnc
     // Focus leaves the editor and comes back: no second download. The program sends a request
     // as soon as its event loop runs, so a second download would be logged well within the
     // wait before the check.
-    MoleListDriver::click(box->moleListVC()->moleTable()->viewport(),
-                          box->moleListVC()
-                              ->moleTable()
-                              ->visualItemRect(box->moleListVC()->moleTable()->item(0))
-                              .center());
+    QListWidget* table = box->moleListVC()->moleTable();
+    box->scrollArea()->ensureWidgetVisible(table);
+    QApplication::processEvents();
+    MoleListDriver::click(table->viewport(), table->visualItemRect(table->item(0)).center());
     ASSERT_TRUE(waitFor([&] { return !editor->isAncestorOf(QApplication::focusWidget()); }));
     ASSERT_TRUE(focusNotes());
     QTest::qWait(2000);
