@@ -313,7 +313,7 @@ TEST_F(MoleboxPlatformMoleTest, AMoleAddedMovedAndDeletedOnTheBodyReachesThePlat
     saveScreenshot(&window(), "67-molebox-demo-after-delete");
 }
 
-// The number of template downloads the platform has answered, from its request log.
+// The template downloads are counted in the platform's request log.
 TEST_F(MoleboxPlatformMoleTest, TheEditorsFirstFocusBringsTheDoctorsTemplatesOnce) {
     MoleboxVC* box = openMolebox("Marcus");
     ASSERT_NE(box, nullptr);
@@ -335,14 +335,7 @@ TEST_F(MoleboxPlatformMoleTest, TheEditorsFirstFocusBringsTheDoctorsTemplatesOnc
     };
     const bool focused = focusNotes();
     saveScreenshot(&window(), "68-molebox-demo-editor-focus");
-    ASSERT_TRUE(focused) << notes->isVisible() << notes->isEnabled() << " "
-                         << notes->mapTo(&window(), QPoint()).x() << ","
-                         << notes->mapTo(&window(), QPoint()).y() << " " << notes->width() << "x"
-                         << notes->height() << " window " << window().width() << "x"
-                         << window().height() << " focus "
-                         << (QApplication::focusWidget()
-                                 ? QApplication::focusWidget()->metaObject()->className()
-                                 : "none");
+    ASSERT_TRUE(focused) << "a click on the notes focuses them";
     ASSERT_TRUE(waitFor([&] { return !doctor->diagnosisTemplates().isEmpty(); }, kPlatformMs));
     // The platform logs a request once it has answered it.
     EXPECT_TRUE(waitFor([&] { return platform->answeredRequests("GET", kTemplatesPath) == 1; }))
