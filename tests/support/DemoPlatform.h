@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,6 +52,19 @@ public:
     // The platform's data folder (its SQLite file is "platform.sqlite").
     QString dataPath() const { return data_.path(); }
 
+    // How many requests of this method and path ("GET", "/settings/v1/templates") the platform
+    // has answered so far, counted in the request log it writes to its error output.
+    int answeredRequests(const QString& method, const QString& path) {
+        requestLog_ += process_.readAllStandardError();
+        const QRegularExpression line(
+            QStringLiteral("\\b%1 %2/? -> \\d+").arg(method, QRegularExpression::escape(path)));
+        int count = 0;
+        for (auto it = line.globalMatch(QString::fromUtf8(requestLog_)); it.hasNext(); it.next()) {
+            ++count;
+        }
+        return count;
+    }
+
 private:
     void readLine(const QString& line) {
         if (line.startsWith("listening ")) {
@@ -64,6 +78,7 @@ private:
 
     QTemporaryDir data_;
     QProcess process_;
+    QByteArray requestLog_;
 };
 
 } // namespace cutivo::test

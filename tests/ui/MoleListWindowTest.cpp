@@ -1,8 +1,8 @@
 // The molebox's mole list in a real window under the test display: clicks on the table, the
 // buttons and the 3D body map go through the X server when it offers XTEST; screenshots go to
 // the build folder.
+#include "MoleListDriver.h"
 #include "MoleListFixture.h"
-#include "XTestInput.h"
 #include "bodymap/qt/BodyMapResources.h"
 #include "bodymap/qt/BodySiteNames.h"
 #include "clinical/BodySiteLocator.h"
@@ -13,7 +13,6 @@
 #include "ui/bodymap/BMViewSurface.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -30,7 +29,7 @@
 namespace cutivo::test {
 namespace {
 
-using cutivo::testing::XTestInput;
+using cutivo::testing::MoleListDriver;
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
     QElapsedTimer timer;
@@ -50,30 +49,6 @@ QString screenshotPath(const QString& name) {
     const qreal ratio = qApp->devicePixelRatio();
     const QString suffix = ratio > 1.0 ? QStringLiteral("@%1x").arg(ratio) : QString();
     return QStringLiteral(CUTIVO_SCREENSHOT_DIR "/molelist_%1%2.png").arg(name, suffix);
-}
-
-// A left click at a point of a widget: a real pointer click through the X server when it can,
-// else a click event sent to the widget.
-void click(QWidget* widget, QPoint at) {
-    XTestInput& input = XTestInput::shared();
-    if (!input.available()) {
-        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
-        QApplication::processEvents();
-        return;
-    }
-    const qreal ratio = widget->devicePixelRatioF();
-    const QPoint global = widget->mapToGlobal(at);
-    input.moveTo(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)));
-    QTest::qWait(60);
-    input.press();
-    QTest::qWait(40);
-    input.release();
-    QTest::qWait(60);
-    QApplication::processEvents();
-}
-
-void click(QWidget* widget) {
-    click(widget, widget->rect().center());
 }
 
 class MoleListWindowTest : public ::testing::Test, public MoleListFixture {
@@ -125,49 +100,8 @@ protected:
 
     BMViewMac* view() const { return list->bodyMap(); }
 
-    bool settle() {
-        BMViewSurface* surface = view()->surface();
-        // Flights count frames, and a large view on a software renderer draws few per second.
-        constexpr int kSlowDrawingMs = 120000;
-        return waitFor([&] { return surface->framesDrawn() > 0; }, kSlowDrawingMs) &&
-               waitFor([&] { return !view()->controller()->isFlying(); }, kSlowDrawingMs) &&
-               waitFor(
-                   [&, frames = surface->framesDrawn()] {
-                       return surface->framesDrawn() > frames + 2;
-                   },
-                   kSlowDrawingMs);
-    }
-
-    // Where a body point shows in the map's drawing surface.
-    QPoint surfacePointOf(const glm::vec3& point) {
-        const glm::vec2 pointer = view()->controller()->projectToPointer(point);
-        return view()->surface()->toWidgetPoint(QPointF(pointer.x, pointer.y)).toPoint();
-    }
-
-    QDialog* deleteSheet() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == "deleteMoleSheet" && widget->isVisible()) {
-                return static_cast<QDialog*>(widget);
-            }
-        }
-        return window.findChild<QDialog*>("deleteMoleSheet");
-    }
-
-    void answerDelete(const char* button) {
-        click(list->deleteButton());
-        ASSERT_TRUE(
-            waitFor([&] { return deleteSheet() != nullptr && deleteSheet()->isVisible(); }));
-        QDialog* sheet = deleteSheet();
-        const QList<QPushButton*> buttons = sheet->findChildren<QPushButton*>();
-        ASSERT_EQ(buttons.size(), 2);
-        EXPECT_EQ(buttons[0]->text(), "No") << "No comes first";
-        EXPECT_EQ(buttons[1]->text(), "Yes");
-        QPushButton* answer = sheet->findChild<QPushButton*>(button);
-        ASSERT_NE(answer, nullptr);
-        click(answer);
-        ASSERT_TRUE(
-            waitFor([&] { return deleteSheet() == nullptr || !deleteSheet()->isVisible(); }));
-    }
+    bool settle() { return driver().settle(); }
+    MoleListDriver driver() { return MoleListDriver(list); }
 
     std::unique_ptr<BMMeshModel> model;
     Mole* chest = nullptr;
@@ -186,7 +120,7 @@ TEST_F(MoleListWindowTest, ClickingARowSelectsTheMoleAndItsMarker) {
 
     const int row = int(list->moleList().indexOf(arm));
     table->scrollToItem(table->item(row));
-    click(table->viewport(), table->visualItemRect(table->item(row)).center());
+    MoleListDriver::click(table->viewport(), table->visualItemRect(table->item(row)).center());
     ASSERT_TRUE(waitFor([&] { return list->selectedMole() == arm; }));
     EXPECT_EQ(delegate.selected, QList<Mole*>({arm}));
     EXPECT_EQ(view()->controller()->selectedMarkerIndex(), row);
@@ -195,22 +129,23 @@ TEST_F(MoleListWindowTest, ClickingARowSelectsTheMoleAndItsMarker) {
     ASSERT_TRUE(window.grab().save(screenshotPath("selected")));
 
     // "All" shows the whole torso again; a click on another mole's marker selects its row.
-    click(list->filterButton(MoleListController::kAllRegions));
+    MoleListDriver::click(list->filterButton(MoleListController::kAllRegions));
     EXPECT_TRUE(list->filterButton(MoleListController::kAllRegions)->isChecked());
     ASSERT_TRUE(settle());
     const int neckRow = int(list->moleList().indexOf(neck));
-    click(view()->surface(), surfacePointOf(list->controller().markerForIndex(neckRow).position));
+    driver().clickBody(list->controller().markerForIndex(neckRow).position);
     ASSERT_TRUE(waitFor([&] { return list->selectedMole() == neck; }));
     EXPECT_TRUE(list->controller().rows()[neckRow].selected);
 
     // A pending case selects its mole.
-    click(list->pendingTable()->viewport(),
-          list->pendingTable()->visualItemRect(list->pendingTable()->item(0)).center());
+    MoleListDriver::click(
+        list->pendingTable()->viewport(),
+        list->pendingTable()->visualItemRect(list->pendingTable()->item(0)).center());
     ASSERT_TRUE(waitFor([&] { return list->selectedMole() == chest; }));
 }
 
 TEST_F(MoleListWindowTest, AddingAMoleByClickingTheBody) {
-    click(list->addMoleButton());
+    MoleListDriver::click(list->addMoleButton());
     EXPECT_FALSE(list->addMoleButton()->isVisible()) << "Confirm Mole waits for a marker";
     EXPECT_EQ(list->backButton()->text(), "Cancel");
     EXPECT_FALSE(list->moleTable()->isVisible()) << "the map takes the list's room";
@@ -220,14 +155,14 @@ TEST_F(MoleListWindowTest, AddingAMoleByClickingTheBody) {
     const BMRayHit target =
         model->getIntersectionWithRay({0.03f, 0.58f, 5.0f}, {0.03f, 0.58f, -5.0f});
     ASSERT_TRUE(target.success);
-    click(view()->surface(), surfacePointOf(target.point));
+    driver().clickBody(target.point);
     ASSERT_TRUE(waitFor([&] { return list->addMoleButton()->isVisible(); }));
     EXPECT_EQ(list->addMoleButton()->text(), "Confirm Mole");
     ASSERT_TRUE(list->controller().addedMarker().has_value());
     ASSERT_TRUE(settle());
     ASSERT_TRUE(window.grab().save(screenshotPath("add_mole")));
 
-    click(list->addMoleButton());
+    MoleListDriver::click(list->addMoleButton());
     ASSERT_TRUE(waitFor([&] { return list->moleList().size() == 4; }));
     Mole* added = list->selectedMole();
     ASSERT_NE(added, nullptr);
@@ -248,11 +183,11 @@ TEST_F(MoleListWindowTest, AddingAMoleByClickingTheBody) {
 
 TEST_F(MoleListWindowTest, DeleteAsksAndOnlyYesRemoves) {
     list->setSelectedMole(neck);
-    answerDelete("deleteNo");
+    ASSERT_NO_FATAL_FAILURE(driver().answerDelete("deleteNo"));
     EXPECT_EQ(list->moleTable()->count(), 3);
     EXPECT_FALSE(neck->objectDeleted());
 
-    answerDelete("deleteYes");
+    ASSERT_NO_FATAL_FAILURE(driver().answerDelete("deleteYes"));
     EXPECT_EQ(list->moleTable()->count(), 2);
     EXPECT_TRUE(neck->objectDeleted());
     EXPECT_EQ(syncCalls, 1);
@@ -260,12 +195,12 @@ TEST_F(MoleListWindowTest, DeleteAsksAndOnlyYesRemoves) {
 }
 
 TEST_F(MoleListWindowTest, BackLeavesOnlyAtNormalSize) {
-    click(list->addMoleButton());
-    click(list->backButton()); // Cancel
+    MoleListDriver::click(list->addMoleButton());
+    MoleListDriver::click(list->backButton()); // Cancel
     EXPECT_EQ(delegate.backs, 0);
     EXPECT_NE(list->bodyMap(), nullptr);
     EXPECT_TRUE(list->moleTable()->isVisible());
-    click(list->backButton());
+    MoleListDriver::click(list->backButton());
     EXPECT_EQ(delegate.backs, 1);
     EXPECT_EQ(list->bodyMap(), nullptr);
 }
