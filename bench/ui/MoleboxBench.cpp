@@ -5,11 +5,17 @@
 // until both viewers show its pictures again, and the resident memory after opening and
 // closing the moleboxes of 20 patients in turn. Run under a display (the body map needs
 // OpenGL), for instance inside scripts/with-test-services.sh.
+// "Filled" means both viewers show their full-size pictures (a thumbnail standing in while the
+// picture is read in the background does not count). The store's cache of decrypted pictures
+// is emptied before every measured step, so every picture is read from the store as on a first
+// visit. CPU time is the whole process's (worker threads included). The longest stall is the
+// longest time the main thread spent without returning to its event loop within a step.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <unistd.h>
@@ -106,41 +112,68 @@ bool filled(const MoleboxVC& box) {
     return box.leftViewer()->isImageViewerSet() && box.rightViewer()->isImageViewerSet();
 }
 
+// The longest stretch the main thread spent away from its event loop.
+struct StallClock {
+    QElapsedTimer timer;
+    qint64 longest = 0;
+    void start() { timer.start(); }
+    void lap() { longest = std::max(longest, timer.restart()); }
+};
+
+void forgetDecryptedPictures() {
+    practice().store->context()->transformedCache().clear();
+}
+
 // Events until the viewers show their pictures and a frame has been painted.
-void untilPainted(MoleboxVC& box) {
+void untilPainted(MoleboxVC& box, StallClock& stalls) {
     QElapsedTimer timer;
     timer.start();
     while (!filled(box) && timer.elapsed() < 10000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+        stalls.lap();
     }
     box.repaint();
     QApplication::processEvents();
+    stalls.lap();
 }
 
-std::unique_ptr<MoleboxVC> open(Patient* patient) {
+std::unique_ptr<MoleboxVC> open(Patient* patient, StallClock& stalls) {
+    stalls.start();
     auto box = std::make_unique<MoleboxVC>(practice().environment(patient));
     box->resize(1420, 836);
     box->show();
-    untilPainted(*box);
+    stalls.lap();
+    untilPainted(*box, stalls);
     return box;
+}
+
+std::unique_ptr<MoleboxVC> open(Patient* patient) {
+    StallClock stalls;
+    return open(patient, stalls);
 }
 
 void BM_OpenMoleboxToFilledViewers(benchmark::State& state) {
     Practice& p = practice();
     int notFilled = 0;
+    qint64 longestStall = 0;
     for (auto _ : state) {
-        auto box = open(p.large);
+        StallClock stalls;
+        auto box = open(p.large, stalls);
         notFilled += filled(*box) ? 0 : 1;
+        longestStall = std::max(longestStall, stalls.longest);
         state.PauseTiming();
         box.reset();
         QApplication::processEvents();
+        forgetDecryptedPictures();
         state.ResumeTiming();
     }
     state.counters["not_filled"] = notFilled;
+    state.counters["longest_stall_ms"] = double(longestStall);
 }
 BENCHMARK(BM_OpenMoleboxToFilledViewers)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(10);
 
 void BM_SelectAnotherMole(benchmark::State& state) {
@@ -149,15 +182,28 @@ void BM_SelectAnotherMole(benchmark::State& state) {
     const QList<Mole*> moles = box->controller().moleList();
     int index = 1;
     int notFilled = 0;
+    qint64 longestStall = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        forgetDecryptedPictures();
+        state.ResumeTiming();
+        StallClock stalls;
+        stalls.start();
         box->selectMole(moles.at(index));
+        stalls.lap();
         index = (index + 17) % int(moles.size());
-        untilPainted(*box);
+        untilPainted(*box, stalls);
         notFilled += filled(*box) ? 0 : 1;
+        longestStall = std::max(longestStall, stalls.longest);
     }
     state.counters["not_filled"] = notFilled;
+    state.counters["longest_stall_ms"] = double(longestStall);
 }
-BENCHMARK(BM_SelectAnotherMole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_SelectAnotherMole)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(30);
 
 double residentMegabytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));

@@ -10,6 +10,7 @@
 #include "core/NamedColors.h"
 #include "model/entities/BodyPartImage.h"
 #include "model/entities/Image.h"
+#include "model/store/ManagedObjectContext.h"
 #include "ui/CarouselDragData.h"
 #include "ui/ImageCarouselDelegate.h"
 #include "ui/ImageViewItem.h"
@@ -74,6 +75,16 @@ void ImageCarouselVC::reloadData() {
         item->deleteLater();
     }
     items_.clear();
+    // The strip's thumbnails in one read, decrypted side by side.
+    QList<ManagedObject*> records;
+    for (int i = 0; i < controller_.count(); ++i) {
+        if (ManagedObject* image = controller_.imageAt(i)) {
+            records.append(image);
+        }
+    }
+    if (!records.isEmpty() && records.first()->context() != nullptr) {
+        records.first()->context()->prefetchTransformed(records, QStringLiteral("thumbnail"));
+    }
     for (int i = 0; i < controller_.count(); ++i) {
         ManagedObject* image = controller_.imageAt(i);
         auto* item = new ImageViewItem(i, content_);

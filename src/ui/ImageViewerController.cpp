@@ -21,6 +21,8 @@ ManagedObject* ImageViewerController::currentImage() const {
 }
 
 void ImageViewerController::setImageForViewer(ManagedObject* image) {
+    ++request_;
+    readingId_ = 0;
     surface_.clearPicture();
     shownPicture_ = QImage();
     if (image == nullptr) {
@@ -31,9 +33,14 @@ void ImageViewerController::setImageForViewer(ManagedObject* image) {
     }
     context_ = image->context();
     currentId_ = image->objectId();
-    const bool hasData = RecordPicture::hasData(image);
+    const bool hasData =
+        readsInBackground_ ? RecordPicture::hasStoredData(image) : RecordPicture::hasData(image);
     if (!laidOut_ && hasData) {
         firstImageId_ = image->objectId();
+        return;
+    }
+    if (hasData && readsInBackground_) {
+        readInBackground(image);
         return;
     }
     surface_.showProgress();
@@ -41,6 +48,10 @@ void ImageViewerController::setImageForViewer(ManagedObject* image) {
         show(image);
         return;
     }
+    download(image);
+}
+
+void ImageViewerController::download(ManagedObject* image) {
     if (downloadingId_ == image->objectId()) {
         return; // already on its way
     }
@@ -52,6 +63,43 @@ void ImageViewerController::setImageForViewer(ManagedObject* image) {
             downloadFinished(objectId, success);
         }
     });
+}
+
+// The thumbnail first, then the picture from a worker thread.
+void ImageViewerController::readInBackground(ManagedObject* image) {
+    const QImage thumbnail = RecordPicture::thumbnail(image);
+    if (thumbnail.isNull()) {
+        surface_.showProgress();
+    } else {
+        surface_.showPreview(thumbnail);
+    }
+    const qint64 objectId = image->objectId();
+    const quint64 request = request_;
+    readingId_ = objectId;
+    std::weak_ptr<char> alive = alive_;
+    RecordPicture::readPictureInBackground(image,
+                                           [this, alive, objectId, request](const QImage& picture) {
+                                               if (!alive.expired()) {
+                                                   readFinished(objectId, request, picture);
+                                               }
+                                           });
+}
+
+void ImageViewerController::readFinished(qint64 objectId, quint64 request, const QImage& picture) {
+    if (request != request_ || objectId != currentId_) {
+        return; // another image was handed meanwhile
+    }
+    readingId_ = 0;
+    if (picture.isNull()) {
+        // Stored bytes that cannot be read: fetched again as if they were missing.
+        if (ManagedObject* image = lookUp(objectId)) {
+            surface_.showProgress();
+            download(image);
+        }
+        return;
+    }
+    shownPicture_ = picture;
+    surface_.showPicture(shownPicture_);
 }
 
 void ImageViewerController::show(ManagedObject* image) {
@@ -87,6 +135,8 @@ void ImageViewerController::viewDidLayout() {
 }
 
 void ImageViewerController::cleanup() {
+    ++request_;
+    readingId_ = 0;
     surface_.clearPicture();
     shownPicture_ = QImage();
     firstImageId_ = 0;

@@ -89,6 +89,7 @@ void ImageViewerVC::cleanup() {
 
 void ImageViewerVC::clearPicture() {
     showingPlaceholder_ = false;
+    showingPreview_ = false;
     view_->clearPicture();
 }
 
@@ -99,10 +100,26 @@ void ImageViewerVC::showPlaceholder() {
     view_->setPicture(ViewerArtwork::dragDropPlaceholder(size, devicePixelRatioF()));
     view_->zoomImageToFit();
     showingPlaceholder_ = true;
+    showingPreview_ = false;
+    enableControls(false);
+}
+
+void ImageViewerVC::enableControls(bool enabled) {
     for (QWidget* control : {static_cast<QWidget*>(zoomIn_), static_cast<QWidget*>(zoomOut_),
                              static_cast<QWidget*>(zoomReset_), static_cast<QWidget*>(slider_)}) {
-        control->setEnabled(false);
+        control->setEnabled(enabled);
     }
+}
+
+// The thumbnail fills the view until the picture is read; the zoom waits for the picture.
+void ImageViewerVC::showPreview(const QImage& thumbnail) {
+    progress_->stopAnimation();
+    progress_->hide();
+    showingPlaceholder_ = false;
+    showingPreview_ = true;
+    view_->setPicture(thumbnail);
+    view_->zoomImageToFit();
+    enableControls(false);
 }
 
 void ImageViewerVC::showProgress() {
@@ -115,11 +132,9 @@ void ImageViewerVC::showPicture(const QImage& picture) {
     progress_->stopAnimation();
     progress_->hide();
     showingPlaceholder_ = false;
+    showingPreview_ = false;
     view_->setPicture(picture);
-    for (QWidget* control : {static_cast<QWidget*>(zoomIn_), static_cast<QWidget*>(zoomOut_),
-                             static_cast<QWidget*>(zoomReset_), static_cast<QWidget*>(slider_)}) {
-        control->setEnabled(true);
-    }
+    enableControls(true);
     resetZoom();
 }
 
@@ -235,6 +250,8 @@ void ImageViewerVC::layoutChanged() {
     }
     if (showingPlaceholder_) {
         showPlaceholder();
+    } else if (showingPreview_) {
+        view_->zoomImageToFit();
     } else if (isImageViewerSet()) {
         applyZoom(false); // the same share of the picture at the new size
     }

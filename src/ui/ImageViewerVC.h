@@ -33,6 +33,10 @@ public:
 
     // An `Image` (or a `BodyPartImage`) or none for the placeholder.
     void setImageForViewer(ManagedObject* image);
+    // Stored pictures are read on a worker thread, their thumbnails standing in meanwhile.
+    void setReadsPicturesInBackground(bool inBackground) {
+        controller_.setReadsInBackground(inBackground);
+    }
     void setDefaultImageViewerPlaceholder();
     bool isImageViewerSet() const { return controller_.isImageViewerSet(); }
     QImage imageViewerImage() const { return controller_.imageViewerImage(); }
@@ -60,6 +64,7 @@ public:
     QToolButton* zoomResetButton() const { return zoomReset_; }
     QSlider* zoomSlider() const { return slider_; }
     bool isShowingPlaceholder() const { return showingPlaceholder_; }
+    bool isShowingPreview() const { return showingPreview_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -73,6 +78,8 @@ private:
     void showPlaceholder() override;
     void showProgress() override;
     void showPicture(const QImage& picture) override;
+    void showPreview(const QImage& thumbnail) override;
+    void enableControls(bool enabled);
 
     QWidget* buildToolbar();
     void applyZoom(bool tellDelegate);
@@ -90,6 +97,7 @@ private:
     QToolButton* zoomReset_ = nullptr;
     QSlider* slider_ = nullptr;
     bool showingPlaceholder_ = false;
+    bool showingPreview_ = false;
     bool movingSlider_ = false;
 };
 

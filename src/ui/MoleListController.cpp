@@ -71,6 +71,7 @@ MoleListController::MoleListController(ManagedObjectContext& context, Patient* p
 
 void MoleListController::setMoleList(const QList<Mole*>& moles) {
     m_moleList = moles;
+    m_rowDetails.clear();
     if (m_selectedMole != nullptr && !m_moleList.contains(m_selectedMole)) {
         m_selectedMole = nullptr;
     }
@@ -142,12 +143,21 @@ QList<MoleListRow> MoleListController::rows() const {
         row.mole = mole;
         row.number = numberOf(mole);
         row.text = rowText(row.number, mole->bodySite());
-        row.thumbnailImage = thumbnailImageOf(*mole);
-        row.diagnosisIcon = diagnosisIconOf(*mole);
+        const RowDetails& details = rowDetailsOf(*mole);
+        row.thumbnailImage = details.thumbnailImage;
+        row.diagnosisIcon = details.diagnosisIcon;
         row.selected = mole == m_selectedMole;
         rows.append(row);
     }
     return rows;
+}
+
+const MoleListController::RowDetails& MoleListController::rowDetailsOf(const Mole& mole) const {
+    auto found = m_rowDetails.find(&mole);
+    if (found == m_rowDetails.end()) {
+        found = m_rowDetails.insert(&mole, {thumbnailImageOf(mole), diagnosisIconOf(mole)});
+    }
+    return *found;
 }
 
 QList<PendingCaseRow> MoleListController::pendingCases() const {
@@ -159,7 +169,7 @@ QList<PendingCaseRow> MoleListController::pendingCases() const {
         row.mole = diagnosis->checkup() != nullptr ? diagnosis->checkup()->mole() : nullptr;
         row.text = pendingCaseText(row.mole != nullptr ? row.mole->bodySite() : QString(),
                                    diagnosis->date());
-        row.thumbnailImage = row.mole != nullptr ? thumbnailImageOf(*row.mole) : nullptr;
+        row.thumbnailImage = row.mole != nullptr ? rowDetailsOf(*row.mole).thumbnailImage : nullptr;
         row.ofSelectedMole = row.mole != nullptr && row.mole == m_selectedMole;
         row.icon = row.ofSelectedMole ? QStringLiteral("reply_white_icon")
                                       : QStringLiteral("reply_red_icon");

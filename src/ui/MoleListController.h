@@ -5,6 +5,7 @@
 #include "ui/bodymap/BMViewMacDelegate.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -105,6 +106,9 @@ public:
     void setMoleList(const QList<Mole*>& moles);
     // Reads the patient's moles from the store and shows them.
     void reloadFromStore();
+    // The rows' thumbnails and diagnosis icons are read again at the next redraw (the moles'
+    // images or diagnoses changed); a new list or a new selection alone does not read them.
+    void forgetRowDetails() { m_rowDetails.clear(); }
     const QList<Mole*>& moleList() const { return m_moleList; }
     const QList<Mole*>& filteredMoleList() const { return m_filteredMoleList; }
     // The pending requests shown, newest first.
@@ -162,6 +166,12 @@ public:
     void didReplaceMarkerAtIndex(int index, const std::optional<BMMarker>& marker) override;
 
 private:
+    // What a row shows of its mole besides the number and the body site.
+    struct RowDetails {
+        Image* thumbnailImage = nullptr;
+        QString diagnosisIcon;
+    };
+    const RowDetails& rowDetailsOf(const Mole& mole) const;
     void rebuildPendingCases();
     void chooseMole(Mole* mole);
     void finishPlacement(Mole* mole);
@@ -178,6 +188,7 @@ private:
     QList<Mole*> m_moleList;
     QList<Mole*> m_filteredMoleList;
     QList<Diagnosis*> m_diagnosisList;
+    mutable QHash<const Mole*, RowDetails> m_rowDetails;
     Mole* m_selectedMole = nullptr;
     int m_filterIndex = kAllRegions;
     Mode m_mode = Mode::Browsing;

@@ -234,6 +234,7 @@ void MoleListVC::setSelectedMole(Mole* mole) {
 
 void MoleListVC::reloadTable() {
     m_thumbnails.clear();
+    m_controller->forgetRowDetails();
     redraw();
 }
 

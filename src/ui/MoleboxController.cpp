@@ -23,14 +23,16 @@ QString yesNo(qint64 flag) {
     return flag == 1 ? MoleboxController::tr("Yes") : MoleboxController::tr("No");
 }
 
-// The first `count` images of a type whose picture is in the store, newest first.
+// The first `count` images of a type whose picture is in the store, newest first (found without
+// decrypting the pictures).
 QList<Image*> withData(const QList<Image*>& newestFirst, int imageType, int count) {
     QList<Image*> found;
     for (Image* image : newestFirst) {
         if (found.size() >= count) {
             break;
         }
-        if (image != nullptr && image->imageType() == imageType && RecordPicture::hasData(image)) {
+        if (image != nullptr && image->imageType() == imageType &&
+            RecordPicture::hasStoredData(image)) {
             found.append(image);
         }
     }

@@ -233,6 +233,7 @@ QWidget* MoleboxVC::buildImageArea(QWidget* parent) {
         viewers_[side]->setObjectName(side == 0 ? QStringLiteral("leftViewer")
                                                 : QStringLiteral("rightViewer"));
         viewers_[side]->setDelegate(this);
+        viewers_[side]->setReadsPicturesInBackground(true);
         viewers_[side]->setFixedHeight(kViewerHeight);
         viewers->addWidget(viewers_[side], 1);
     }

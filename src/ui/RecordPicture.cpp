@@ -3,6 +3,7 @@
 #include "model/entities/BodyPartImage.h"
 #include "model/entities/Image.h"
 #include "model/entities/JPGImageData.h"
+#include "model/store/ManagedObjectContext.h"
 #include "ui/ExifOrientation.h"
 #include "ui/ImageFileMetadata.h"
 
@@ -38,6 +39,26 @@ int RecordPicture::orientation(const ManagedObject* record) {
 bool RecordPicture::hasData(const ManagedObject* record) {
     const ManagedObject* bytes = bytesOf(record);
     return bytes != nullptr && !bytes->value(QStringLiteral("data")).isNull();
+}
+
+bool RecordPicture::hasStoredData(const ManagedObject* record) {
+    const ManagedObject* bytes = bytesOf(record);
+    return bytes != nullptr && bytes->context() != nullptr &&
+           bytes->context()->hasTransformedValue(bytes, QStringLiteral("data"));
+}
+
+void RecordPicture::readPictureInBackground(const ManagedObject* record,
+                                            std::function<void(const QImage& picture)> done) {
+    const ManagedObject* bytes = bytesOf(record);
+    if (bytes == nullptr || bytes->context() == nullptr) {
+        done({});
+        return;
+    }
+    const int turn = orientation(record);
+    bytes->context()->readTransformedInBackground(
+        bytes, QStringLiteral("data"), [turn, done = std::move(done)](const QVariant& value) {
+            done(ExifOrientation::upright(value.value<QImage>(), turn));
+        });
 }
 
 QImage RecordPicture::picture(const ManagedObject* record) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 namespace cutivo {
 
@@ -18,8 +19,16 @@ public:
 
     // The full-size picture is in the store.
     static bool hasData(const ManagedObject* record);
+    // The full-size picture is stored, found without decrypting it; false while stored
+    // pictures cannot be read (no key).
+    static bool hasStoredData(const ManagedObject* record);
     // The full-size picture as it is shown (upright); null without data.
     static QImage picture(const ManagedObject* record);
+    // The same, decrypted on a worker thread where the store allows it; `done` runs on the
+    // store's thread (at once when nothing needs decrypting) and not at all once the store is
+    // gone.
+    static void readPictureInBackground(const ManagedObject* record,
+                                        std::function<void(const QImage& picture)> done);
     // The thumbnail as it is shown; null without one.
     static QImage thumbnail(const ManagedObject* record);
     // The platform path of the full-size picture; empty when there is none.

@@ -1,12 +1,16 @@
 // The decisions of both viewers without a window: the first-layout rule, the placeholder, the
 // full-size download with its failures and retries, and pictures shown upright.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "../model/TestStore.h"
 #include "ViewerFixtures.h"
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
+#include "model/store/SqliteDatabase.h"
 #include "ui/BodyPartImageViewerController.h"
 #include "ui/ImageFileMetadata.h"
 #include "ui/ImageViewerController.h"
@@ -23,6 +27,7 @@ struct RecordingSurface : ImageViewerSurface, BodyPartImageViewerSurface {
         progress = false;
         shown << picture;
     }
+    void showPreview(const QImage& thumbnail) override { previews << thumbnail; }
     void showPicture(const QImage& picture, const QString& label) override {
         showPicture(picture);
         labels << label;
@@ -31,6 +36,7 @@ struct RecordingSurface : ImageViewerSurface, BodyPartImageViewerSurface {
     int placeholders = 0;
     bool progress = false;
     QList<QImage> shown;
+    QList<QImage> previews;
     QStringList labels;
 };
 
@@ -180,6 +186,110 @@ TEST_F(ViewerControllerTest, BodyPartViewerShowsDateLabelAndDownloadsMissingPict
     EXPECT_EQ(viewer.shownPicture().size(), QSize(300, 200));
     EXPECT_EQ(viewer.bodyPartImage(), missing);
     EXPECT_EQ(BodyPartImageViewerController::scaledSize({300, 200}, 600), QSizeF(600, 400));
+}
+
+// Pictures read in the background: the thumbnail stands in until the picture arrives; a picture
+// arriving for an image no longer handed, or after the viewer is gone, is dropped.
+class BackgroundViewerTest : public ViewerControllerTest {
+protected:
+    // The records as a later session finds them: stored, nothing decrypted yet.
+    void storeAndForget() {
+        ASSERT_TRUE(store.context().save());
+        store.context().transformedCache().clear();
+    }
+    static void spin(const std::function<bool()>& until, int milliseconds = 10000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!until() && timer.elapsed() < milliseconds) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+    }
+};
+
+TEST_F(BackgroundViewerTest, TheThumbnailStandsInUntilTheStoredPictureArrives) {
+    ImageViewerController viewer(surface, downloads.downloader());
+    viewer.setReadsInBackground(true);
+    viewer.viewDidLayout();
+    Image* image = records.image(test::twoTonePicture({400, 300}));
+    storeAndForget();
+    viewer.setImageForViewer(image);
+    ASSERT_EQ(surface.previews.size(), 1);
+    EXPECT_FALSE(surface.previews.first().isNull());
+    EXPECT_LT(surface.previews.first().width(), 400);
+    EXPECT_TRUE(surface.shown.isEmpty());
+    EXPECT_FALSE(viewer.isImageViewerSet());
+    EXPECT_TRUE(viewer.isReading());
+    EXPECT_EQ(viewer.currentImage(), image);
+    spin([&] { return !surface.shown.isEmpty(); });
+    ASSERT_EQ(surface.shown.size(), 1);
+    EXPECT_EQ(surface.shown.first().size(), QSize(400, 300));
+    EXPECT_EQ(surface.shown.first().pixelColor(0, 0), QColor(230, 60, 40));
+    EXPECT_TRUE(viewer.isImageViewerSet());
+    EXPECT_FALSE(viewer.isReading());
+    EXPECT_TRUE(downloads.pending.isEmpty());
+}
+
+TEST_F(BackgroundViewerTest, APictureArrivingForAnImageNoLongerHandedIsDropped) {
+    enum class Then { AnotherImage, Placeholder, Cleanup, ViewerGone };
+    for (const Then then :
+         {Then::AnotherImage, Then::Placeholder, Then::Cleanup, Then::ViewerGone}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        surface = RecordingSurface();
+        auto viewer = std::make_unique<ImageViewerController>(surface, downloads.downloader());
+        viewer->setReadsInBackground(true);
+        viewer->viewDidLayout();
+        Image* first = records.image(test::twoTonePicture({400, 300}));
+        Image* second = records.image(test::twoTonePicture({50, 40}));
+        storeAndForget();
+        viewer->setImageForViewer(first);
+        switch (then) {
+        case Then::AnotherImage:
+            viewer->setImageForViewer(second);
+            break;
+        case Then::Placeholder:
+            viewer->setDefaultImageViewerPlaceholder();
+            break;
+        case Then::Cleanup:
+            viewer->cleanup();
+            break;
+        case Then::ViewerGone:
+            viewer.reset();
+            break;
+        }
+        // Both reads (when two were started) have had their time to arrive.
+        spin([&] { return !surface.shown.isEmpty(); }, then == Then::AnotherImage ? 10000 : 500);
+        spin([] { return false; }, 200);
+        if (then == Then::AnotherImage) {
+            ASSERT_EQ(surface.shown.size(), 1);
+            EXPECT_EQ(surface.shown.first().size(), QSize(50, 40));
+            EXPECT_EQ(viewer->currentImage(), second);
+        } else {
+            EXPECT_TRUE(surface.shown.isEmpty());
+        }
+        if (viewer != nullptr) {
+            EXPECT_FALSE(viewer->isReading());
+        }
+    }
+}
+
+TEST_F(BackgroundViewerTest, StoredBytesThatCannotBeReadAreFetchedFromThePlatform) {
+    ImageViewerController viewer(surface, downloads.downloader());
+    viewer.setReadsInBackground(true);
+    viewer.viewDidLayout();
+    Image* image = records.image(test::twoTonePicture({400, 300}));
+    image->image()->setUrl("/media/images/a.jpg");
+    storeAndForget();
+    ASSERT_TRUE(store.context().store().database().execute("UPDATE \"Z_JPGImageData\" SET data = ?",
+                                                           {QByteArray("not a picture")}));
+    viewer.setImageForViewer(image);
+    spin([&] { return !downloads.pending.isEmpty(); });
+    ASSERT_EQ(downloads.pending.size(), 1);
+    EXPECT_TRUE(surface.progress);
+    EXPECT_TRUE(surface.shown.isEmpty());
+    downloads.finish(true);
+    ASSERT_EQ(surface.shown.size(), 1);
+    EXPECT_EQ(surface.shown.first().size(), QSize(300, 200));
 }
 
 } // namespace

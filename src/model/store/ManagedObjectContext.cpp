@@ -1,7 +1,10 @@
 #include "model/store/ManagedObjectContext.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QMetaObject>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <cmath>
 
@@ -311,6 +314,99 @@ void ManagedObjectContext::prefetchTransformed(const QList<ManagedObject*>& obje
             }
         }
     }
+}
+
+void ManagedObjectContext::readTransformedInBackground(const ManagedObject* object,
+                                                       const QString& attribute,
+                                                       TransformedValueDone done) {
+    const int index = object != nullptr && object->context_ == this
+                          ? object->entity().attributeIndex(attribute)
+                          : -1;
+    if (index < 0 || !isTransformed(object->entity().attributes()[index].type)) {
+        done({});
+        return;
+    }
+    const TransformedValueCache::Key key{object->objectId(), index};
+    QVariant ready;
+    if (!object->written_ || object->loaded_[static_cast<size_t>(index)] ||
+        (ready = cache_.take(key)).isValid()) {
+        done(ready.isValid() ? ready : object->value(attribute));
+        return;
+    }
+    const auto transformer =
+        transformers_.value(static_cast<int>(object->entity().attributes()[index].type));
+    ValueTransformer::DetachedReader reader = transformer ? transformer->detachedReader() : nullptr;
+    if (!reader) {
+        done(object->value(attribute));
+        return;
+    }
+    auto row = store_.database().prepareCached(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+            .arg(StoreSchema::quoted(attribute),
+                 StoreSchema::quoted(object->entity().tableName())));
+    if (!row || !row->bind(1, object->objectId()) || !row->step() || row->isNull(0)) {
+        done({});
+        return;
+    }
+    auto promise = std::make_shared<QPromise<QVariant>>();
+    QFuture<QVariant> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, reader = std::move(reader), bytes = row->blob(0)] {
+            promise->addResult(reader(bytes));
+            promise->finish();
+        });
+    const quint64 writesBefore = transformedWrites_;
+    const qint64 objectId = object->objectId();
+    // The continuation is dropped with the context.
+    future.then(this, [this, objectId, index, attribute, writesBefore,
+                       done = std::move(done)](QVariant value) {
+        const auto found = objects_.find(objectId);
+        ManagedObject* current = found != objects_.end() ? found->second.get() : nullptr;
+        if (current == nullptr || current->isDeleted()) {
+            done({});
+            return;
+        }
+        if (writesBefore != transformedWrites_ || current->loaded_[static_cast<size_t>(index)]) {
+            done(current->value(attribute)); // changed meanwhile: the current value
+            return;
+        }
+        const TransformedValueCache::Key key{objectId, index};
+        const QVariant cached = cache_.take(key);
+        if (cached.isValid()) {
+            done(cached);
+            return;
+        }
+        cache_.put(key, value);
+        done(value);
+    });
+}
+
+bool ManagedObjectContext::hasTransformedValue(const ManagedObject* object,
+                                               const QString& attribute) {
+    const int index = object != nullptr && object->context_ == this
+                          ? object->entity().attributeIndex(attribute)
+                          : -1;
+    if (index < 0 || !isTransformed(object->entity().attributes()[index].type)) {
+        return false;
+    }
+    if (!object->written_ || object->loaded_[static_cast<size_t>(index)]) {
+        const QVariant& value = object->values_[static_cast<size_t>(index)];
+        return value.isValid() && !value.isNull();
+    }
+    if (cache_.take({object->objectId(), index}).isValid()) {
+        return true;
+    }
+    const auto transformer =
+        transformers_.value(static_cast<int>(object->entity().attributes()[index].type));
+    if (!transformer || !transformer->hasKey()) {
+        return false;
+    }
+    const auto stored = store_.database().scalar(
+        QStringLiteral("SELECT %1 IS NOT NULL FROM %2 WHERE id = ?")
+            .arg(StoreSchema::quoted(attribute), StoreSchema::quoted(object->entity().tableName())),
+        {object->objectId()});
+    return stored && stored->toInt() == 1;
 }
 
 bool ManagedObjectContext::canEncrypt() const {
@@ -632,6 +728,9 @@ bool ManagedObjectContext::writeObject(ManagedObject* object) {
             continue; // never read, never changed: the stored bytes stay as they are
         }
         const auto stored = storedForm(object, i);
+        if (isTransformed(entity.attributes()[i].type)) {
+            ++transformedWrites_;
+        }
         if (!stored) {
             // Nothing takes the value's place; it stays pending and the save will fail.
             unstored.push_back(index);

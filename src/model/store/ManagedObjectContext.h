@@ -79,6 +79,19 @@ public:
     // already loaded or cached are left as they are.
     void prefetchTransformed(const QList<ManagedObject*>& objects, const QString& attribute);
 
+    // Reads one picture or secure attribute without holding up this thread: the stored bytes
+    // are read here, decrypted on a worker thread, and `done` runs later on this context's
+    // thread with the value (invalid when absent or unreadable), kept in the cache as a read
+    // would keep it. A value in memory or in the cache, or one that only this thread can read,
+    // is handed at once, inside the call. Nothing runs once the context is gone. A value
+    // written meanwhile is read again here, so `done` never sees bytes older than the store's.
+    using TransformedValueDone = std::function<void(const QVariant& value)>;
+    void readTransformedInBackground(const ManagedObject* object, const QString& attribute,
+                                     TransformedValueDone done);
+    // Whether a picture or secure attribute holds a value, without decrypting it; false while
+    // stored values cannot be read (no key).
+    bool hasTransformedValue(const ManagedObject* object, const QString& attribute);
+
     // Decrypted values read from the store (a fixed budget of bytes, least recently used out).
     TransformedValueCache& transformedCache() { return cache_; }
 
@@ -138,6 +151,7 @@ private:
     SaveFailure lastSaveFailure_ = SaveFailure::None;
     TransformedValueCache cache_;
     QHash<const EntityDescription*, RowLayout> layouts_;
+    quint64 transformedWrites_ = 0; // pictures and secure values written so far
     bool notificationScheduled_ = false;
     bool notifying_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace cutivo {
@@ -25,6 +26,12 @@ public:
         }
         return read;
     }
+    // Reads stored bytes on any thread; what only the store's thread may ask (the key) is
+    // taken when the reader is made.
+    using DetachedReader = std::function<QVariant(const QByteArray& bytes)>;
+    // A reader for a worker thread; none when values can only be read on the store's thread
+    // (or cannot be read now).
+    virtual DetachedReader detachedReader() const { return {}; }
     // May be called on any thread with a value that is about to be stored: the transformer
     // may do the work of transformedValue() there and keep the result, so that storing the
     // very same value later (on the store's thread) costs nothing.

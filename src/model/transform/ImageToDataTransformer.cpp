@@ -145,11 +145,27 @@ ImageToDataTransformer::reverseTransformedValues(const QList<QByteArray>& values
     return read;
 }
 
+ValueTransformer::DetachedReader ImageToDataTransformer::detachedReader() const {
+    const auto password = password_();
+    notePassword(password);
+    if (!password) {
+        return {};
+    }
+    return [cipher = cipher_, password = *password](const QByteArray& bytes) {
+        return readWith(*cipher, bytes, password);
+    };
+}
+
 QVariant ImageToDataTransformer::read(const QByteArray& bytes, const QString& password) const {
-    auto plain = cipher_->decrypt(bytes, password, EncryptedData::kCurrentIterations);
+    return readWith(*cipher_, bytes, password);
+}
+
+QVariant ImageToDataTransformer::readWith(AtRestCipher& cipher, const QByteArray& bytes,
+                                          const QString& password) {
+    auto plain = cipher.decrypt(bytes, password, EncryptedData::kCurrentIterations);
     if (!plain) {
         LOG_ERROR("Error in [{} {}]", "ImageToDataTransformer", "reverseTransformedValue");
-        plain = cipher_->decrypt(bytes, password, EncryptedData::kLegacyIterations);
+        plain = cipher.decrypt(bytes, password, EncryptedData::kLegacyIterations);
     }
     if (!plain) {
         return {};

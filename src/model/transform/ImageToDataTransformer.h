@@ -22,6 +22,7 @@ public:
     std::optional<QByteArray> transformedValue(const QVariant& value) const override;
     QVariant reverseTransformedValue(const QByteArray& bytes) const override;
     QList<QVariant> reverseTransformedValues(const QList<QByteArray>& values) const override;
+    DetachedReader detachedReader() const override;
     // Encodes and encrypts a picture ahead of its save (a download's worker thread does it,
     // with the password the store's thread last used; nothing before the first use);
     // the save then takes the bytes kept for that very picture. The same picture stored again
@@ -43,6 +44,8 @@ public:
 
 private:
     QVariant read(const QByteArray& bytes, const QString& password) const;
+    static QVariant readWith(AtRestCipher& cipher, const QByteArray& bytes,
+                             const QString& password);
 
     AtRestPassword password_;
     std::shared_ptr<AtRestCipher> cipher_;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <optional>
 
 namespace cutivo {
 
@@ -28,9 +29,7 @@ bool formatFits(const QSurfaceFormat& format) {
     return version && format.depthBufferSize() >= 24;
 }
 
-BMGlContextCheck::Result tryContext() {
-    if (forcedFailure() != BMGlContextCheck::Result::Ok)
-        return forcedFailure();
+BMGlContextCheck::Result tryNewContext() {
     QOffscreenSurface surface;
     surface.setFormat(BMGlContextCheck::requestedFormat());
     surface.create();
@@ -44,6 +43,17 @@ BMGlContextCheck::Result tryContext() {
     context.doneCurrent();
     return formatFits(obtained) ? BMGlContextCheck::Result::Ok
                                 : BMGlContextCheck::Result::NoPixelFormat;
+}
+
+BMGlContextCheck::Result tryContext() {
+    if (forcedFailure() != BMGlContextCheck::Result::Ok)
+        return forcedFailure();
+    // The display's answer does not change while the program runs: it is asked once (making
+    // and dropping a context costs every screen with a body map a noticeable moment).
+    static std::optional<BMGlContextCheck::Result> known;
+    if (!known)
+        known = tryNewContext();
+    return *known;
 }
 
 } // namespace
