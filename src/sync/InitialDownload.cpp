@@ -141,6 +141,8 @@ void InitialDownload::start() {
     }
     running_ = true;
     resumed_.reset();
+    context_ = session_.context();
+    hadContext_ = context_ != nullptr;
     if (ManagedObjectContext* context = session_.context()) {
         const std::optional<QString> marker = readMarker(*context);
         markedNow_ = !marker;

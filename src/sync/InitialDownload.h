@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -88,7 +89,8 @@ private:
     void pictureDone(Patient* patient);
     // Runs `next` once every queued picture has been answered.
     void whenPicturesDone(std::function<void()> next);
-    bool halted() const { return shouldStop_ || failedNow_; }
+    // Stopped, failed, or the store was closed under the download (its records are gone).
+    bool halted() const { return shouldStop_ || failedNow_ || (hadContext_ && context_.isNull()); }
     // A patient still to download (all of them in a first download).
     bool isPending(Patient* patient) const;
     // The patient's records and pictures are all stored: it leaves the unfinished list.
@@ -104,6 +106,9 @@ private:
     bool shouldStop_ = false;
     bool running_ = false;
     QList<Patient*> patientList_;
+    // The context the patients above live in, watched from the start of a run.
+    QPointer<ManagedObjectContext> context_;
+    bool hadContext_ = false;
     // Platform ids of the patients an earlier run left unfinished; none: every patient.
     std::optional<QSet<qint64>> resumed_;
     // This run began the unfinished-download note (no earlier run had left one).

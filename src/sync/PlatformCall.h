@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "model/store/ManagedObjectRef.h"
 #include "sync/ServerResponse.h"
 
 namespace cutivo {
@@ -25,8 +26,9 @@ struct PlatformCall {
     QJsonObject body; // the request-mapped record (JSON and multipart forms)
     QString filePartName;
     QByteArray fileBytes; // JPEG; the part is left out when empty
-    // The record sent by an upload whose answer is read back into it.
-    ManagedObject* sentObject = nullptr;
+    // The record sent by an upload whose answer is read back into it (found again when the
+    // answer arrives; an answer for a record deleted meanwhile is not read back).
+    ManagedObjectRef sentObject;
     // Parameters kept out of the debug log.
     QStringList secretParams;
 };

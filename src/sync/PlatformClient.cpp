@@ -326,13 +326,17 @@ void PlatformClient::convert(const PlatformCall& call, PlatformAnswer& answer) {
     } else if (object.isArray()) {
         answer.rawRecords = object.toArray();
     }
-    if (call.sentObject != nullptr && call.method == QLatin1String("POST")) {
+    if (!call.sentObject.isNull() && call.method == QLatin1String("POST")) {
         // The two JSON uploads with a route: the answer is applied to the record sent.
-        if (!answer.rawRecords.isEmpty() && answer.rawRecords.first().isObject()) {
-            WireMapping::applyUploadAnswer(*call.sentObject, call.body,
-                                           answer.rawRecords.first().toObject());
+        ManagedObject* sent = call.sentObject.get();
+        if (sent == nullptr) {
+            LOG_INFO("An upload's answer was not read back: its record is no longer stored");
+            return;
         }
-        answer.records = {call.sentObject};
+        if (!answer.rawRecords.isEmpty() && answer.rawRecords.first().isObject()) {
+            WireMapping::applyUploadAnswer(*sent, call.body, answer.rawRecords.first().toObject());
+        }
+        answer.records = {sent};
         return;
     }
     // Every record is matched before any is written: a store that cannot be read takes

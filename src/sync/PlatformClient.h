@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QUrl>
 #include <functional>
@@ -9,8 +10,6 @@
 #include "sync/PlatformCall.h"
 
 namespace cutivo {
-
-class ManagedObjectContext;
 
 // The transport to the platform: one network manager and cookie jar for the process, the base
 // URL, the default headers (referer, CSRF token), the logged-in flag, and the routing table that
@@ -94,7 +93,8 @@ private:
 
     QNetworkAccessManager network_;
     QUrl baseUrl_;
-    ManagedObjectContext* context_ = nullptr;
+    // Watched: a context closed while requests are in flight is not written to by their answers.
+    QPointer<ManagedObjectContext> context_;
     bool loggedIn_ = false;
     QString csrfToken_;
     quint64 requestsSent_ = 0;

@@ -10,6 +10,7 @@
 #include "model/entities/JPGImageData.h"
 #include "model/entities/Patient.h"
 #include "model/store/ManagedObjectContext.h"
+#include "model/store/ManagedObjectRef.h"
 #include "sync/PullSupport.h"
 #include "sync/PulledRecords.h"
 
@@ -44,8 +45,13 @@ void recordPermission(Patient* patient, const QJsonObject& raw, Doctor* doctor) 
 
 void downloadProfilePicture(User* user, JPGImageData* picture) {
     ServerRequest::downloadImageWithPath(
-        picture->url(), [user, picture](bool ok, const QVariant& image) {
-            if (!ok || user->isDeleted() || picture->isDeleted()) {
+        picture->url(),
+        [userRecord = ManagedObjectRef(user),
+         pictureRecord = ManagedObjectRef(picture)](bool ok, const QVariant& image) {
+            // Either record may be gone by now (deleted, or its context closed).
+            ManagedObject* user = userRecord.get();
+            ManagedObject* picture = pictureRecord.get();
+            if (!ok || user == nullptr || picture == nullptr) {
                 LOG_ERROR("Couldn't download profile picture");
                 return;
             }

@@ -11,6 +11,7 @@
 #include "model/entities/PNGImageData.h"
 #include "model/entities/Patient.h"
 #include "model/entities/SelfExam.h"
+#include "model/store/ManagedObjectRef.h"
 #include "sync/PullSupport.h"
 #include "sync/PullSync.h"
 #include "sync/PulledRecords.h"
@@ -77,11 +78,16 @@ void pullDependents(Patient* patient, bool mayRepull, const Completion& completi
 void pullCheckups(Patient* patient, bool mayRepull, const Completion& completion) {
     ServerRequest::getCheckupsForPatient(
         patient, PullSync::lastSyncDateForEntity(QStringLiteral("Checkup"), patient),
-        withPulledRecords([patient, mayRepull, completion](bool ok, const QVariant& content,
-                                                           const PulledRecords& pulled) {
+        withPulledRecords([patientRecord = ManagedObjectRef(patient), mayRepull, completion](
+                              bool ok, const QVariant& content, const PulledRecords& pulled) {
             if (!ok) {
                 logFailure("getFromServerCheckupsForPatient", content);
                 completion(false, content);
+                return;
+            }
+            auto* patient = patientRecord.as<Patient>();
+            if (patient == nullptr) { // deleted, or the store closed, meanwhile
+                completion(false, QStringLiteral("The patient is no longer stored"));
                 return;
             }
             if (pulled.size() > 0) {
@@ -99,11 +105,16 @@ void pullCheckups(Patient* patient, bool mayRepull, const Completion& completion
 void runMolesChain(Patient* patient, bool mayRepull, const Completion& completion) {
     ServerRequest::getMolesForPatient(
         patient, PullSync::lastSyncDateForEntity(QStringLiteral("Mole"), patient),
-        withPulledRecords([patient, mayRepull, completion](bool ok, const QVariant& content,
-                                                           const PulledRecords& pulled) {
+        withPulledRecords([patientRecord = ManagedObjectRef(patient), mayRepull, completion](
+                              bool ok, const QVariant& content, const PulledRecords& pulled) {
             if (!ok) {
                 logFailure("getFromServerMolesForPatient", content);
                 completion(false, content);
+                return;
+            }
+            auto* patient = patientRecord.as<Patient>();
+            if (patient == nullptr) { // deleted, or the store closed, meanwhile
+                completion(false, QStringLiteral("The patient is no longer stored"));
                 return;
             }
             if (pulled.size() > 0) {
@@ -205,11 +216,16 @@ void handleDiagnoses(Patient* patient, bool mayRepull, const PulledRecords& pull
 void pullDiagnoses(Patient* patient, bool mayRepull, const Completion& completion) {
     ServerRequest::getDiagnosesForPatient(
         patient, PullSync::lastSyncDateForEntity(QStringLiteral("Diagnosis"), patient),
-        withPulledRecords([patient, mayRepull, completion](bool ok, const QVariant& content,
-                                                           const PulledRecords& pulled) {
+        withPulledRecords([patientRecord = ManagedObjectRef(patient), mayRepull, completion](
+                              bool ok, const QVariant& content, const PulledRecords& pulled) {
             if (!ok) {
                 logFailure("getFromServerDiagnosesForPatient", content);
                 completion(false, content);
+                return;
+            }
+            auto* patient = patientRecord.as<Patient>();
+            if (patient == nullptr) { // deleted, or the store closed, meanwhile
+                completion(false, QStringLiteral("The patient is no longer stored"));
                 return;
             }
             if (pulled.size() == 0) {
@@ -332,11 +348,16 @@ void PullSync::getFromServerImagesForPatient(Patient* patient, int imageType,
                                              Completion completion) {
     ServerRequest::getImagesForPatient(
         patient, imageType, lastSyncDateForImageType(imageType, patient),
-        withPulledRecords([patient, imageType, completion](bool ok, const QVariant& content,
-                                                           const PulledRecords& pulled) {
+        withPulledRecords([patientRecord = ManagedObjectRef(patient), imageType, completion](
+                              bool ok, const QVariant& content, const PulledRecords& pulled) {
             if (!ok) {
                 logFailure("getFromServerImagesForPatient", content);
                 completion(false, content);
+                return;
+            }
+            auto* patient = patientRecord.as<Patient>();
+            if (patient == nullptr) { // deleted, or the store closed, meanwhile
+                completion(false, QStringLiteral("The patient is no longer stored"));
                 return;
             }
             if (pulled.size() == 0) {
@@ -350,11 +371,16 @@ void PullSync::getFromServerImagesForPatient(Patient* patient, int imageType,
 void PullSync::getFromServerSelfExamsForPatient(Patient* patient, Completion completion) {
     ServerRequest::getSelfExamsForPatient(
         patient, lastSyncDateForEntity(QStringLiteral("SelfExam"), patient),
-        withPulledRecords([patient, completion](bool ok, const QVariant& content,
-                                                const PulledRecords& pulled) {
+        withPulledRecords([patientRecord = ManagedObjectRef(patient), completion](
+                              bool ok, const QVariant& content, const PulledRecords& pulled) {
             if (!ok) {
                 logFailure("getFromServerSelfExamsForPatient", content);
                 completion(false, content);
+                return;
+            }
+            auto* patient = patientRecord.as<Patient>();
+            if (patient == nullptr) { // deleted, or the store closed, meanwhile
+                completion(false, QStringLiteral("The patient is no longer stored"));
                 return;
             }
             for (qsizetype i = 0; i < pulled.size(); ++i) {

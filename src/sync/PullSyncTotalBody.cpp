@@ -9,6 +9,7 @@
 #include "model/entities/Landmark.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Patient.h"
+#include "model/store/ManagedObjectRef.h"
 #include "sync/PullSupport.h"
 #include "sync/PullSync.h"
 #include "sync/PulledRecords.h"
@@ -92,33 +93,43 @@ bool missesMoles(const PulledRecords& pulled) {
 void PullSync::getFromServerBodyPartImagesForPatient(Patient* patient, Completion completion) {
     ServerRequest::getBodyPartImagesForPatient(
         patient, lastSyncDateForEntity(QStringLiteral("BodyPartImage"), patient),
-        withPulledRecords(
-            [patient, completion](bool ok, const QVariant& content, const PulledRecords& pulled) {
-                if (!ok) {
-                    LOG_ERROR("Error in getFromServerBodyPartImagesForPatient: {}",
-                              content.toString().toStdString());
-                    completion(false, content);
-                    return;
-                }
-                if (pulled.size() > 0) {
-                    handlePhotographs(patient, pulled);
-                }
-                pull::save();
-                removeDeletedObjects(pulled.records);
-                getFromServerMoleMapsForPatient(
-                    patient, [completion](bool, const QVariant& maps) { completion(true, maps); });
-            }));
+        withPulledRecords([patientRecord = ManagedObjectRef(patient), completion](
+                              bool ok, const QVariant& content, const PulledRecords& pulled) {
+            if (!ok) {
+                LOG_ERROR("Error in getFromServerBodyPartImagesForPatient: {}",
+                          content.toString().toStdString());
+                completion(false, content);
+                return;
+            }
+            auto* patient = patientRecord.as<Patient>();
+            if (patient == nullptr) { // deleted, or the store closed, meanwhile
+                completion(false, QStringLiteral("The patient is no longer stored"));
+                return;
+            }
+            if (pulled.size() > 0) {
+                handlePhotographs(patient, pulled);
+            }
+            pull::save();
+            removeDeletedObjects(pulled.records);
+            getFromServerMoleMapsForPatient(
+                patient, [completion](bool, const QVariant& maps) { completion(true, maps); });
+        }));
 }
 
 void PullSync::getFromServerMoleMapsForPatient(Patient* patient, Completion completion) {
     ServerRequest::getMoleMapsForPatient(
         patient, lastSyncDateForEntity(QStringLiteral("Landmark"), patient),
-        withPulledRecords([patient, completion](bool ok, const QVariant& content,
-                                                const PulledRecords& pulled) {
+        withPulledRecords([patientRecord = ManagedObjectRef(patient), completion](
+                              bool ok, const QVariant& content, const PulledRecords& pulled) {
             if (!ok) {
                 LOG_ERROR("Error in getFromServerMoleMapsForPatient: {}",
                           content.toString().toStdString());
                 completion(false, content);
+                return;
+            }
+            auto* patient = patientRecord.as<Patient>();
+            if (patient == nullptr) { // deleted, or the store closed, meanwhile
+                completion(false, QStringLiteral("The patient is no longer stored"));
                 return;
             }
             if (pulled.size() == 0) {
@@ -126,9 +137,11 @@ void PullSync::getFromServerMoleMapsForPatient(Patient* patient, Completion comp
                 return;
             }
             const QDateTime arrivedAt = pulled.highWater();
-            const auto link = [patient, pulled, content, arrivedAt, completion] {
+            const auto link = [patientRecord, pulled, content, arrivedAt, completion] {
                 linkLandmarks(pulled);
-                pull::setTime(patient, QStringLiteral("moleMapLastSync"), arrivedAt);
+                if (auto* patient = patientRecord.as<Patient>()) {
+                    pull::setTime(patient, QStringLiteral("moleMapLastSync"), arrivedAt);
+                }
                 pull::save();
                 completion(true, content);
             };

@@ -16,9 +16,10 @@
 #include "model/entities/Mole.h"
 #include "model/entities/Patient.h"
 #include "model/entities/SelfExam.h"
+#include "model/store/ManagedObjectRef.h"
 #include "sync/HandleServerRequest.h"
-#include "sync/RequestSupport.h"
 #include "sync/PlatformClient.h"
+#include "sync/RequestSupport.h"
 #include "sync/SyncSession.h"
 #include "sync/WireMapping.h"
 
@@ -75,7 +76,7 @@ PlatformCall jsonUpload(const QString& path, ManagedObject* object, QVariantMap 
     call.form = PlatformCall::Form::Json;
     call.body = WireMapping::requestJson(*object);
     call.params = std::move(params);
-    call.sentObject = object;
+    call.sentObject = ManagedObjectRef(object);
     return call;
 }
 
@@ -184,14 +185,19 @@ void ServerRequest::postUser(User* user, Completion completion) {
     }
     const QString sentEmail = call.body.value(QStringLiteral("email")).toString();
     PlatformClient::shared().send(
-        call, [user, sentEmail, completion](const PlatformAnswer& answer) {
+        call,
+        [record = ManagedObjectRef(user), sentEmail, completion](const PlatformAnswer& answer) {
             if (!answer.transportOk) {
                 LOG_ERROR("Failure: {}", answer.error.toStdString());
                 completion(false, QStringLiteral("Could not register user's information"));
                 return;
             }
             activeHandler().handleUploadResult(
-                answer, completion, [user, sentEmail](const PlatformAnswer& a) {
+                answer, completion, [record, sentEmail](const PlatformAnswer& a) {
+                    ManagedObject* user = record.get();
+                    if (user == nullptr) {
+                        return; // deleted meanwhile: nothing to read the answer into
+                    }
                     const QJsonValue object = a.json.value(QStringLiteral("object"));
                     if (!object.isObject()) {
                         return;
@@ -297,8 +303,12 @@ void ServerRequest::postDiagnosis(Diagnosis* diagnosis, Completion completion) {
         params.insert(QStringLiteral("parent_diagnosis_id"), parent->ssid());
     }
     PlatformCall call = jsonUpload(QStringLiteral("archive/v2/diagnosis"), diagnosis, params);
-    call.sentObject = nullptr; // only "response" is converted for diagnoses
-    upload(call, completion, [diagnosis](const PlatformAnswer& answer) {
+    call.sentObject = {}; // only "response" is converted for diagnoses
+    upload(call, completion, [record = ManagedObjectRef(diagnosis)](const PlatformAnswer& answer) {
+        auto* diagnosis = record.as<Diagnosis>();
+        if (diagnosis == nullptr) {
+            return; // deleted meanwhile: nothing to read the answer into
+        }
         const QString token = answer.json.value(QStringLiteral("object")).toObject()
                                   .value(QStringLiteral("access_token")).toString();
         if (!token.isEmpty()) {
@@ -323,7 +333,7 @@ void ServerRequest::postSelfExam(SelfExam* selfExam, Completion completion) {
     PlatformCall call = jsonUpload(QStringLiteral("archive/selfExam"), selfExam,
                                    {{QStringLiteral("user_id"), *user},
                                     {QStringLiteral("checkup_id"), ssidOf(selfExam->checkup())}});
-    call.sentObject = nullptr;
+    call.sentObject = {};
     upload(call, completion);
 }
 

@@ -4,12 +4,12 @@
 #include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QThreadPool>
 
 #include "core/NotificationCenter.h"
 #include "core/NotificationNames.h"
 #include "log/Log.h"
+#include "model/CoreDataUtil.h"
 #include "model/SaveBatch.h"
 #include "model/entities/BodyPartImage.h"
 #include "model/entities/Checkup.h"
@@ -21,6 +21,7 @@
 #include "model/entities/PNGImageData.h"
 #include "model/entities/Patient.h"
 #include "model/store/ManagedObjectContext.h"
+#include "model/store/ManagedObjectRef.h"
 #include "picture/UtilMac.h"
 #include "sync/HandleServerRequest.h"
 #include "sync/PlatformClient.h"
@@ -145,17 +146,25 @@ void ServerRequest::postImage(Image* image, Completion completion) {
                          {QStringLiteral("checkup_id"), ssidOf(checkup)},
                          {QStringLiteral("mole_id"), ssidOf(mole)}},
                         QStringLiteral("mole_image"));
-    sendWithPicture(call, picture, completion, [image](const PlatformAnswer& answer) {
-        const QJsonObject object = answer.json.value(QStringLiteral("object")).toObject();
-        image->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
-        if (ManagedObject* bytes = image->image()) {
-            bytes->setPrimitiveValue(QStringLiteral("url"), object.value(QStringLiteral("image")).toString());
-        }
-        if (ManagedObject* annotation = image->annotationImage()) {
-            annotation->setPrimitiveValue(QStringLiteral("url"),
-                                          object.value(QStringLiteral("annotation_image")).toString());
-        }
-    });
+    sendWithPicture(
+        call, picture, completion,
+        [record = ManagedObjectRef(image)](const PlatformAnswer& answer) {
+            auto* image = record.as<Image>();
+            if (image == nullptr) {
+                return; // deleted meanwhile: nothing to read the answer into
+            }
+            const QJsonObject object = answer.json.value(QStringLiteral("object")).toObject();
+            image->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
+            if (ManagedObject* bytes = image->image()) {
+                bytes->setPrimitiveValue(QStringLiteral("url"),
+                                         object.value(QStringLiteral("image")).toString());
+            }
+            if (ManagedObject* annotation = image->annotationImage()) {
+                annotation->setPrimitiveValue(
+                    QStringLiteral("url"),
+                    object.value(QStringLiteral("annotation_image")).toString());
+            }
+        });
 }
 
 void ServerRequest::postDiagnosisAttachmentImage(DiagnosisAttachment* attachment, Completion completion) {
@@ -194,14 +203,21 @@ void ServerRequest::postBodyPartImage(BodyPartImage* photograph, Completion comp
         {{QStringLiteral("user_id"), *user},
          {QStringLiteral("patient_id"), ssidOf(photograph->patient())}},
         QStringLiteral("body_part_image"));
-    sendWithPicture(call, picture, completion, [photograph](const PlatformAnswer& answer) {
-        photograph->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
-        if (ManagedObject* bytes = photograph->image()) {
-            bytes->setPrimitiveValue(
-                QStringLiteral("url"),
-                answer.json.value(QStringLiteral("object")).toObject().value(QStringLiteral("image")).toString());
-        }
-    });
+    sendWithPicture(call, picture, completion,
+                    [record = ManagedObjectRef(photograph)](const PlatformAnswer& answer) {
+                        auto* photograph = record.as<BodyPartImage>();
+                        if (photograph == nullptr) {
+                            return; // deleted meanwhile: nothing to read the answer into
+                        }
+                        photograph->setPrimitiveValue(QStringLiteral("fullSizeImageSynced"), 1);
+                        if (ManagedObject* bytes = photograph->image()) {
+                            bytes->setPrimitiveValue(QStringLiteral("url"),
+                                                     answer.json.value(QStringLiteral("object"))
+                                                         .toObject()
+                                                         .value(QStringLiteral("image"))
+                                                         .toString());
+                        }
+                    });
 }
 
 void ServerRequest::searchForPatientWithKeyword(const QString& keyword, bool healthNumber, bool exact,
@@ -368,48 +384,67 @@ void ServerRequest::downloadImageWithPath(const QString& path, ImageVersion vers
         completion(false, QStringLiteral("Data is nil!"));
         return;
     }
-    PlatformClient::shared().get(
-        url, [target, version, completion](bool ok, const QByteArray& data, const QString& error) {
-            if (!ok || data.isEmpty()) {
-                LOG_ERROR("Image download failed: {}", error.toStdString());
-                completion(false, QStringLiteral("Data is nil!"));
-                return;
+    // The record may be deleted, or its context closed, while the picture travels: the
+    // completion finds it again by its id and drops the picture when it is gone.
+    const ManagedObjectRef record(target);
+    PlatformClient::shared().get(url, [record, version, completion](bool ok, const QByteArray& data,
+                                                                    const QString& error) {
+        if (!ok || data.isEmpty()) {
+            LOG_ERROR("Image download failed: {}", error.toStdString());
+            completion(false, QStringLiteral("Data is nil!"));
+            return;
+        }
+        ManagedObject* live = record.get();
+        if (live == nullptr) {
+            LOG_INFO("A downloaded picture was dropped: its record is no longer stored");
+            completion(false, QStringLiteral("The record is no longer stored"));
+            return;
+        }
+        // Decoding, and encoding and encrypting for the store, happen on a worker thread; the
+        // main thread only writes the finished bytes. A picture that replaces the record's
+        // comes with its thumbnail, made there too.
+        std::shared_ptr<const ValueTransformer> transformer =
+            live->context()->transformer(AttributeType::Picture);
+        QThreadPool::globalInstance()->start([data, transformer, record, version, completion] {
+            const QImage picture = decodeDownloaded(data);
+            QImage thumbnail;
+            if (!picture.isNull() && replacesPicture(version)) {
+                thumbnail = UtilMac::thumbnailOf(picture);
             }
-            // Decoding, and encoding and encrypting for the store, happen on a worker thread; the
-            // main thread only writes the finished bytes.
-            QPointer<ManagedObjectContext> context(target->context());
-            std::shared_ptr<const ValueTransformer> transformer =
-                context != nullptr ? context->transformer(AttributeType::Picture) : nullptr;
-            // A picture that replaces the record's comes with its thumbnail, made there too.
-            QThreadPool::globalInstance()->start(
-                [data, transformer, context, target, version, completion] {
-                    const QImage picture = decodeDownloaded(data);
-                    QImage thumbnail;
-                    if (!picture.isNull() && replacesPicture(version)) {
-                        thumbnail = UtilMac::thumbnailOf(picture);
+            if (!picture.isNull() && transformer != nullptr &&
+                version != ServerRequest::ImageVersion::Annotation) {
+                transformer->prepare(picture);
+                if (!thumbnail.isNull()) {
+                    transformer->prepare(thumbnail);
+                }
+            }
+            QMetaObject::invokeMethod(
+                &PlatformClient::shared(),
+                [picture, thumbnail, record, version, completion] {
+                    if (picture.isNull()) {
+                        LOG_ERROR("Image download failed: the picture could not be read");
+                        completion(false, QStringLiteral("Data is nil!"));
+                        return;
                     }
-                    if (!picture.isNull() && transformer != nullptr &&
-                        version != ServerRequest::ImageVersion::Annotation) {
-                        transformer->prepare(picture);
-                        if (!thumbnail.isNull()) {
-                            transformer->prepare(thumbnail);
-                        }
+                    ManagedObject* target = record.get();
+                    if (target == nullptr) {
+                        LOG_INFO("A downloaded picture was dropped: its record is no longer "
+                                 "stored");
+                        completion(false, QStringLiteral("The record is no longer stored"));
+                        return;
                     }
-                    QMetaObject::invokeMethod(
-                        &PlatformClient::shared(),
-                        [picture, thumbnail, context, target, version, completion] {
-                            if (context == nullptr || picture.isNull() || target->isDeleted()) {
-                                LOG_ERROR("Image download failed: the picture could not be read");
-                                completion(false, QStringLiteral("Data is nil!"));
-                                return;
-                            }
-                            context->processPendingChanges(); // edits made meanwhile count first
-                            const bool replaced = storeVersion(target, version, picture);
-                            completion(true, replaced ? QVariant(thumbnail) : QVariant());
-                        },
-                        Qt::QueuedConnection);
-                });
+                    target->context()->processPendingChanges(); // edits made meanwhile count first
+                    // A deletion noted just now (a cascade) leaves nothing to write into.
+                    if (target->isDeleted()) {
+                        completion(false, QStringLiteral("The record is no longer stored"));
+                        return;
+                    }
+                    const bool replaced = storeVersion(target, version, picture);
+                    completion(true, replaced ? QVariant(thumbnail) : QVariant());
+                },
+                Qt::QueuedConnection);
         });
+    });
 }
 
 } // namespace cutivo

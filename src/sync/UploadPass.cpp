@@ -13,6 +13,7 @@
 #include "model/entities/Patient.h"
 #include "model/entities/SelfExam.h"
 #include "model/store/ManagedObjectContext.h"
+#include "model/store/ManagedObjectRef.h"
 #include "sync/SyncSession.h"
 
 namespace cutivo {
@@ -128,8 +129,13 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
         return;
     }
     ++inFlight_;
-    auto finish = [this, record, completion](bool success, const QVariant& content) {
-        handleSyncResponse(record, success, content);
+    // The record may be deleted, or its context closed, before the answer comes: it is found
+    // again by its id, and an answer for a record that is gone changes nothing.
+    const ManagedObjectRef sent(record);
+    auto finish = [this, sent, completion](bool success, const QVariant& content) {
+        if (ManagedObject* live = sent.get()) {
+            handleSyncResponse(live, success, content);
+        }
         --inFlight_;
         emit recordAnswered(success, success ? QString() : content.toString());
         if (completion) {
@@ -138,8 +144,10 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
     };
     record->setValue(QStringLiteral("synced"), 2);
     if (record->boolValue(QStringLiteral("objectDeleted"))) {
-        auto finishDeletion = [this, record, completion](bool success, const QVariant& content) {
-            handleDeleteResponse(record, success, content);
+        auto finishDeletion = [this, sent, completion](bool success, const QVariant& content) {
+            if (ManagedObject* live = sent.get()) {
+                handleDeleteResponse(live, success, content);
+            }
             --inFlight_;
             emit recordAnswered(success, success ? QString() : content.toString());
             if (completion) {

@@ -51,14 +51,17 @@ LinkStatusBadge::LinkStatusBadge(QWidget* parent)
 
 void LinkStatusBadge::refresh(bool restartTimer) {
     const LinkStatusModel::State& state = model_.state();
-    text_->setText(state.text);
+    // The badge lives in the menu bar: its lines are shown side by side, at the bar's height.
+    const QString line = QString(state.text).replace(QLatin1Char('\n'), QStringLiteral("  ·  "));
+    text_->setText(line);
     text_->setVisible(state.expanded);
-    const int lines = static_cast<int>(state.text.count(QLatin1Char('\n'))) + 1;
-    const int height = state.expanded
-                           ? qMax(kHeight, QFontMetrics(text_->font()).lineSpacing() * lines + 20)
-                           : kHeight;
-    setFixedSize(state.expanded ? LinkStatusModel::kExpandedWidth : LinkStatusModel::kShrunkWidth,
-                 height);
+    setToolTip(state.expanded ? state.text : QString());
+    const QMargins margins = layout()->contentsMargins();
+    const int lineWidth =
+        QFontMetrics(text_->font()).horizontalAdvance(line) + margins.left() + margins.right();
+    setFixedSize(state.expanded ? qMax(LinkStatusModel::kExpandedWidth, lineWidth)
+                                : LinkStatusModel::kShrunkWidth,
+                 kHeight);
     setVisible(state.visible);
     if (restartTimer) {
         shrinkTimer_.start();
@@ -68,7 +71,7 @@ void LinkStatusBadge::refresh(bool restartTimer) {
 }
 
 QString LinkStatusBadge::text() const {
-    return model_.state().expanded ? text_->text() : QString();
+    return model_.state().expanded ? model_.state().text : QString();
 }
 
 void LinkStatusBadge::paintEvent(QPaintEvent*) {

@@ -9,7 +9,7 @@ class QLabel;
 
 namespace cutivo {
 
-// The floating badge that tells whether a phone is linked: widened with its text after every
+// The menu bar's badge that tells whether a phone is linked: widened with its text after every
 // change, shrunk to its coloured indicator when the shrink timer fires.
 class LinkStatusBadge : public QWidget {
     Q_OBJECT
@@ -21,6 +21,7 @@ public:
     LinkStatusModel& model() { return model_; }
     // Redraws from the model; `restartTimer` (re)starts the shrink timer.
     void refresh(bool restartTimer);
+    // The status text, its lines as the model gives them (empty while shrunk).
     QString text() const;
     QTimer& shrinkTimer() { return shrinkTimer_; }
 

@@ -34,7 +34,6 @@ namespace cutivo {
 namespace {
 
 constexpr int kMenuHeight = 64;
-constexpr int kBadgeMargin = 24;
 
 QString menuButtonStyle(const QColor& text) {
     return QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
@@ -64,9 +63,6 @@ MainVC::MainVC(AppDelegateMac& app, UiServices& services, QWidget* parent)
     layout->addWidget(messageBar_);
     layout->addWidget(stack_, 1);
 
-    badge_ = new LinkStatusBadge(this);
-    badge_->raise();
-    connect(badge_, &LinkStatusBadge::resized, this, &MainVC::placeBadge);
     connect(badge_, &LinkStatusBadge::clicked, this, &MainVC::openPairingScreen);
     connect(messageBar_, &MissingPatientBar::viewPatientClicked, this, &MainVC::viewFloaterPatient);
     connect(messageBar_, &MissingPatientBar::dismissClicked, this, &MainVC::dismissMessage);
@@ -101,6 +97,10 @@ QWidget* MainVC::buildMenuBar() {
     menuButtons_.insert(QStringLiteral("Logout"), logout);
 
     layout->addStretch(1);
+    // The link badge sits in the menu bar, so it never covers a screen's own controls.
+    badge_ = new LinkStatusBadge(bar);
+    layout->addWidget(badge_, 0, Qt::AlignVCenter);
+    layout->addSpacing(18);
     auto* version = new QLabel(AppVersion::betaLabel(), bar);
     version->setObjectName(QStringLiteral("versionLabel"));
     version->setFont(TextStyles::regularFont(12));
@@ -196,7 +196,6 @@ void MainVC::askToAllowPhone(const QVariantMap& request) {
 
 void MainVC::pushViewControllerInMain(QWidget* screen, bool animated) {
     stack_->push(screen, animated);
-    badge_->raise();
 }
 
 void MainVC::popCurrentVCAnimated(bool animated) {
@@ -364,17 +363,6 @@ void MainVC::deviceNamed(const QVariantMap& message) {
                                 message.value(QStringLiteral("user")).toString(),
                                 doctor != nullptr ? doctor->email() : QString());
     badge_->refresh(true);
-}
-
-void MainVC::placeBadge() {
-    badge_->move(width() - badge_->width() - kBadgeMargin,
-                 height() - badge_->height() - kBadgeMargin);
-    badge_->raise();
-}
-
-void MainVC::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeBadge();
 }
 
 } // namespace cutivo

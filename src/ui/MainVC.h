@@ -21,7 +21,7 @@ class Patient;
 class PatientListScreen;
 
 // The main screen after login: the menu bar, the navigation stack with the patient list at its
-// root, the missing-patient message bar and the floating link status badge.
+// root, the missing-patient message bar and the link status badge (in the menu bar).
 class MainVC : public QWidget, public ScreenNavigator {
     Q_OBJECT
 public:
@@ -49,9 +49,6 @@ public:
     LinkStatusBadge* linkStatusBadge() const { return badge_; }
     Patient* floaterPatient() const { return floaterPatient_; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QWidget* buildMenuBar();
     PatientListActions patientListActions();
@@ -64,7 +61,6 @@ private:
     void serverSocketChanged();
     void deviceNamed(const QVariantMap& message);
     void askToAllowPhone(const QVariantMap& request);
-    void placeBadge();
 
     AppDelegateMac& app_;
     UiServices& services_;

@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "../model/LogCapture.h"
 #include "PlatformFixture.h"
@@ -166,6 +167,146 @@ TEST_F(PlatformTest, UploadsReturnTheNewPlatformIdAndImagesHaveTheirVersions) {
     EXPECT_TRUE(medium.success);
     EXPECT_FALSE(image->image()->data().isNull());
     EXPECT_TRUE(image->thumbnail().isNull());
+}
+
+// Pictures on the platform whose records change while their downloads are in flight.
+class PictureInFlightTest : public PlatformTest {
+protected:
+    Patient* patient = nullptr;
+
+    void SetUp() override {
+        PlatformTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        login();
+        Outcome patients;
+        ServerRequest::getUsersWithRole(1, std::nullopt, {}, patients.completion());
+        ASSERT_TRUE(patients.wait());
+        ASSERT_FALSE(recordsOf(patients).isEmpty());
+        patient = static_cast<Patient*>(recordsOf(patients).first());
+    }
+
+    // A dermoscopic picture uploaded with its mole and checkup, saved in the store.
+    Image* uploadedImage() {
+        auto* mole = Mole::moleWithBodySite("Left Arm", "in flight", patient, context());
+        mole->setUuid(SyncEntity::newUuid());
+        Outcome moleUpload;
+        ServerRequest::postMole(mole, moleUpload.completion());
+        EXPECT_TRUE(moleUpload.wait() && moleUpload.success);
+        auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, context());
+        checkup->setUuid(SyncEntity::newUuid());
+        Outcome checkupUpload;
+        ServerRequest::postCheckup(checkup, checkupUpload.completion());
+        EXPECT_TRUE(checkupUpload.wait() && checkupUpload.success);
+        checkup->setSsid(checkupUpload.content.toLongLong());
+        auto* image = Image::imageWithNSImage(photograph(), QDateTime::currentDateTimeUtc(), "spec",
+                                              "", checkup, Image::Dermoscopic, context());
+        image->setUuid(SyncEntity::newUuid());
+        Outcome imageUpload;
+        ServerRequest::postImage(image, imageUpload.completion());
+        EXPECT_TRUE(imageUpload.wait() && imageUpload.success);
+        EXPECT_FALSE(image->image()->url().isEmpty());
+        EXPECT_TRUE(context().save());
+        return image;
+    }
+
+    // Closes the store as the application does when it sets a store aside, with freed memory
+    // overwritten so that a completion still holding a record's address fails loudly.
+    void closeStoreWhileFreedMemoryIsPoisoned() {
+        ServerRequest::setSession(nullptr);
+        mallopt(M_PERTURB, 0xa5);
+        store->store->close();
+    }
+
+    void reopenStore() {
+        mallopt(M_PERTURB, 0);
+        store->reopen();
+        session = std::make_unique<test::TestSession>(store->context());
+        ServerRequest::setSession(session.get());
+    }
+};
+
+// The answer can only arrive once the event loop runs, so whatever happens between the call and
+// the wait happens while the picture is in flight.
+TEST_F(PictureInFlightTest, AThumbnailForARecordGoneMeanwhileIsDroppedUnwritten) {
+    struct Case {
+        const char* meanwhile;
+        std::function<void(Image*)> act;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"nothing", [](Image*) {}, true},
+        {"record deleted and saved",
+         [this](Image* image) {
+             context().deleteObject(image);
+             ASSERT_TRUE(context().save());
+         },
+         false},
+        {"record deleted, not saved yet", [this](Image* image) { context().deleteObject(image); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        Image* image = uploadedImage();
+        Checkup* checkup = image->checkup();
+        ASSERT_TRUE(checkup->thumbnail().isNull());
+        Outcome thumb;
+        ServerRequest::downloadImageWithPath(image->image()->url(),
+                                             ServerRequest::ImageVersion::Thumbnail, image,
+                                             thumb.completion());
+        c.act(image);
+        ASSERT_TRUE(thumb.wait());
+        EXPECT_EQ(thumb.success, c.arrives);
+        EXPECT_EQ(thumb.calls, 1);
+        EXPECT_EQ(checkup->thumbnail().isNull(), !c.arrives);
+        EXPECT_EQ(image->thumbnail().isNull(), !c.arrives);
+        EXPECT_TRUE(context().save());
+    }
+}
+
+TEST_F(PictureInFlightTest, AThumbnailArrivingAfterTheStoreClosedIsDroppedUnwritten) {
+    Image* image = uploadedImage();
+    const qint64 imageId = image->objectId();
+    Outcome thumb;
+    ServerRequest::downloadImageWithPath(
+        image->image()->url(), ServerRequest::ImageVersion::Thumbnail, image, thumb.completion());
+    closeStoreWhileFreedMemoryIsPoisoned();
+    const bool answered = thumb.wait();
+    reopenStore();
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(thumb.success);
+    auto* stored = static_cast<Image*>(context().existingObject(imageId));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->thumbnail().isNull());
+}
+
+TEST_F(PictureInFlightTest, AnUploadAnsweredAfterTheStoreClosedReadsNothingBack) {
+    Image* image = uploadedImage();
+    const qint64 imageId = image->objectId();
+    image->setFullSizeImageSynced(0);
+    image->image()->setUrl(QString());
+    ASSERT_TRUE(context().save());
+    // The picture is encoded on a worker before the request leaves; the store closes as it
+    // leaves.
+    bool closed = false;
+    PlatformClient::shared().setRequestObserver(
+        [this, &closed](const PlatformClient::SentRequest&) {
+            if (!std::exchange(closed, true)) {
+                closeStoreWhileFreedMemoryIsPoisoned();
+            }
+        });
+    Outcome upload;
+    ServerRequest::postImage(image, upload.completion());
+    const bool answered = upload.wait();
+    PlatformClient::shared().setRequestObserver({});
+    reopenStore();
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(answered);
+    auto* stored = static_cast<Image*>(context().existingObject(imageId));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->fullSizeImageSynced(), 0);
+    EXPECT_TRUE(stored->image()->url().isEmpty());
 }
 
 TEST_F(PlatformTest, RefusalsReportTheMessageAndAlertOnlyWhenAsked) {

@@ -281,7 +281,12 @@ TEST_F(MainScreenTest, LinkBadgeFollowsTheLinkAndShrinks) {
     post(notification::kDeviceName,
          {{"data", "Exam Room iPhone"}, {"user", "dr.hale@clinic.test"}});
     EXPECT_EQ(badge->text(), "Device Connected\nExam Room iPhone\ndr.hale@clinic.test");
-    EXPECT_EQ(badge->geometry().right(), main()->width() - 25) << "anchored bottom right";
+    // In the menu bar, clear of the screens below it, whatever its size.
+    const auto inMain = [this](const QWidget* widget) {
+        return QRect(widget->mapTo(main(), QPoint(0, 0)), widget->size());
+    };
+    EXPECT_FALSE(inMain(badge).intersects(inMain(main()->navigationStack())));
+    EXPECT_EQ(badge->parentWidget()->objectName(), "menuBar");
     saveScreenshot(&window(), "13-link-badge");
     post(notification::kDeviceName, {{"data", "Other iPhone"}, {"user", "else@clinic.test"}});
     EXPECT_EQ(badge->text(), "Device Connected");
@@ -290,7 +295,7 @@ TEST_F(MainScreenTest, LinkBadgeFollowsTheLinkAndShrinks) {
     badge->shrinkTimer().start();
     ASSERT_TRUE(waitFor([&] { return badge->width() == 100; }));
     EXPECT_TRUE(badge->text().isEmpty());
-    EXPECT_EQ(badge->geometry().right(), main()->width() - 25);
+    EXPECT_FALSE(inMain(badge).intersects(inMain(main()->navigationStack())));
 
     post(notification::kDeviceStatusOverride, {{"override", "Please update the phone app"}});
     EXPECT_EQ(badge->text(), "Please update the phone app");

@@ -44,6 +44,7 @@
 #include "ui/ImageCompareOverlay.h"
 #include "ui/ImageViewItem.h"
 #include "ui/ImageViewerVC.h"
+#include "ui/LinkStatusBadge.h"
 #include "ui/LiveStreamOverlay.h"
 #include "ui/MainVC.h"
 #include "ui/MakeDiagnosisVC.h"
@@ -170,6 +171,24 @@ TEST_F(MoleboxScreenTest, OpensOnTheFirstMoleWithItsImagesAndPendingCases) {
     EXPECT_EQ(box->rightViewer()->currentImage(),
               moles.first()->imagesWithType(Image::Dermoscopic).first());
     ASSERT_TRUE(mapSettled(box));
+    // The link badge, expanded with its text, covers none of the viewers' zoom controls.
+    NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(notification::kServerSocketChanged));
+    LinkStatusBadge* badge = main()->linkStatusBadge();
+    ASSERT_TRUE(waitFor([&] { return !badge->text().isEmpty(); }));
+    ASSERT_TRUE(badge->isVisible());
+    const auto inWindow = [this](const QWidget* widget) {
+        return QRect(widget->mapTo(&window(), QPoint(0, 0)), widget->size());
+    };
+    for (ImageViewerVC* viewer : {box->leftViewer(), box->rightViewer()}) {
+        for (const char* name :
+             {"zoom_out_icon", "zoomSlider", "zoom_in_icon", "zoom_reset_icon"}) {
+            const auto* control = viewer->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(control, nullptr) << name;
+            EXPECT_TRUE(control->isVisible()) << name;
+            EXPECT_FALSE(inWindow(badge).intersects(inWindow(control))) << name;
+        }
+    }
     saveScreenshot(&window(), shot("60-molebox-selected-mole"));
 
     // A pending case selects its mole; the viewers show that mole's newest images.

@@ -222,6 +222,23 @@ TEST_F(BMViewMacWindowTest, screenshotsFrontBackSelectedAndShowThrough) {
     const QColor tinted = pixelAt(showThrough, behind);
     EXPECT_NE(tinted, bodyOnly);
     EXPECT_GT(bodyOnly.red() - tinted.red(), 10); // the unselected teal pulls red down
+    // The far-side marker is never drawn solid: only the overlay's tint reaches the pixel (the
+    // body's colour blended with the marker's lit colour at the marker's alpha), the same at
+    // every scale. A missing or unused depth buffer would draw it solid, as the near marker is.
+    const QColor solid = pixelAt(showThrough, widgetPointOf(delegate.markers[0].position));
+    const float alpha = view->controller()->markerColorUnselected().a;
+    ASSERT_GT(alpha, 0.0f);
+    ASSERT_LT(alpha, 1.0f);
+    const int channels[][3] = {{bodyOnly.red(), solid.red(), tinted.red()},
+                               {bodyOnly.green(), solid.green(), tinted.green()},
+                               {bodyOnly.blue(), solid.blue(), tinted.blue()}};
+    int solidDistance = 0;
+    for (const auto& [body, marker, seen] : channels) {
+        EXPECT_NEAR(seen, body * (1.0f - alpha) + marker * alpha, 24.0f)
+            << "body " << body << ", marker " << marker;
+        solidDistance += std::abs(seen - marker);
+    }
+    EXPECT_GT(solidDistance, 60) << "the far-side marker looks as solid as the near one";
 
     view->selectMarkerAtIndex(1);
     view->buttonMarker();
