@@ -94,9 +94,19 @@ QList<ManagedObject*> UploadPass::dueRecords() {
         // A deletion needs only the record's own id: dependants whose parent is already gone
         // would otherwise never leave the store.
         const QString where = QStringLiteral("(%1) OR (objectDeleted = 1 AND synced = 0)").arg(selection.where);
-        due.append(context->fetch({QString::fromLatin1(selection.entity), where, binds}));
+        for (ManagedObject* record :
+             context->fetch({QString::fromLatin1(selection.entity), where, binds})) {
+            if (!deletionWaitsForUpload(record)) {
+                due.append(record);
+            }
+        }
     }
     return due;
+}
+
+bool UploadPass::deletionWaitsForUpload(const ManagedObject* record) const {
+    return uploading_.contains(record) && record->boolValue(QStringLiteral("objectDeleted")) &&
+           record->integerValue(QStringLiteral("ssid"), -1) == -1;
 }
 
 void UploadPass::syncEntities() {
@@ -127,14 +137,20 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
         }
         return;
     }
+    // Finishing it as never sent would leave the copy the platform is creating now for good.
+    if (deletionWaitsForUpload(record)) {
+        const QString reason = QStringLiteral("Its upload still waits for the platform's answer");
+        LOG_INFO("Deletion of {} {} waits for the answer to its upload",
+                 record->entityName().toStdString(), record->objectId());
+        emit recordAnswered(false, reason);
+        if (completion) {
+            completion(false, reason);
+        }
+        return;
+    }
     ++inFlight_;
     auto finish = [this, record, completion](bool success, const QVariant& content) {
-        handleSyncResponse(record, success, content);
-        --inFlight_;
-        emit recordAnswered(success, success ? QString() : content.toString());
-        if (completion) {
-            completion(success, content);
-        }
+        finishUpload(record, success, content, completion);
     };
     record->setValue(QStringLiteral("synced"), 2);
     if (record->boolValue(QStringLiteral("objectDeleted"))) {
@@ -154,6 +170,7 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
         return;
     }
     save();
+    ++uploading_[record];
     const QString type = record->entityName();
     if (type == QLatin1String("Doctor") || type == QLatin1String("Patient")) {
         ServerRequest::postUser(static_cast<User*>(record), finish);
@@ -177,6 +194,32 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
         ServerRequest::postBodyPartImage(static_cast<BodyPartImage*>(record), finish);
     } else {
         --inFlight_; // nothing is sent; the record stays in flight until the next launch
+        if (--uploading_[record] <= 0) {
+            uploading_.remove(record);
+        }
+    }
+}
+
+void UploadPass::finishUpload(ManagedObject* record, bool success, const QVariant& content,
+                              const ServerRequest::Completion& completion) {
+    if (--uploading_[record] <= 0) {
+        uploading_.remove(record);
+    }
+    handleSyncResponse(record, success, content);
+    // Deleted by the doctor while this upload travelled: with the id just given, the deletion
+    // goes now. It leaves before this upload counts as answered, so whoever waits for the pass
+    // to end waits for it too.
+    if (success && !record->isDeleted() && record->boolValue(QStringLiteral("objectDeleted")) &&
+        record->integerValue(QStringLiteral("synced"), -1) == 0 &&
+        record->integerValue(QStringLiteral("ssid"), -1) != -1) {
+        LOG_INFO("{} {} was deleted while its upload was in flight; sending the deletion",
+                 record->entityName().toStdString(), record->objectId());
+        syncEntity(record);
+    }
+    --inFlight_;
+    emit recordAnswered(success, success ? QString() : content.toString());
+    if (completion) {
+        completion(success, content);
     }
 }
 

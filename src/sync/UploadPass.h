@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -35,6 +36,8 @@ public:
 
     // The records a pass would send now (not those in flight).
     QList<ManagedObject*> dueRecords();
+    // Whether an upload (not a deletion) of the record waits for the platform's answer.
+    bool isUploading(const ManagedObject* record) const { return uploading_.contains(record); }
 
 signals:
     // One record's upload or deletion ended; `message` says why it failed.
@@ -43,10 +46,16 @@ signals:
 private:
     UploadPass();
     void reauthenticateInBackground();
+    // A record deleted while its first upload was in flight: its deletion can only be sent
+    // once that upload's answer has given it a platform id.
+    bool deletionWaitsForUpload(const ManagedObject* record) const;
+    void finishUpload(ManagedObject* record, bool success, const QVariant& content,
+                      const ServerRequest::Completion& completion);
 
     QTimer retry_;
     std::function<void()> afterPass_;
     int inFlight_ = 0;
+    QHash<const ManagedObject*, int> uploading_; // uploads in flight per record
     bool reauthenticating_ = false;
 };
 
