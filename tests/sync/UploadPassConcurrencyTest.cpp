@@ -4,6 +4,7 @@
 
 #include "PlatformFixture.h"
 #include "model/entities/Checkup.h"
+#include "model/entities/Diagnosis.h"
 #include "model/entities/Image.h"
 #include "model/entities/Mole.h"
 #include "model/entities/Permission.h"
@@ -132,6 +133,17 @@ protected:
         UploadPass::shared().syncEntities();
     }
 
+    // A mole and checkup of the patient, both on the platform.
+    Checkup* sentCheckup() {
+        auto* mole = Mole::moleWithBodySite("Back", "parent", patient, context());
+        auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, context());
+        context().processPendingChanges();
+        runPass();
+        runPass();
+        EXPECT_GT(checkup->ssid(), 0);
+        return checkup;
+    }
+
     // The platform's copies (pulled again from scratch) of the record with this identity.
     QList<ManagedObject*> pulledCopies(const std::function<void(ServerRequest::Completion)>& pull,
                                        const QString& uuid) {
@@ -180,6 +192,26 @@ TEST_F(UploadPassDeletionTest, ARecordDeletedWhileItsFirstUploadIsInFlightIsDele
          },
          [&](ServerRequest::Completion done) {
              ServerRequest::getCheckupsForPatient(patient, {}, done);
+         }},
+        {"Image", "archive/image",
+         [&]() -> SyncEntity* {
+             return Image::imageWithNSImage(picture(1), QDateTime::currentDateTimeUtc(), "", "",
+                                            sentCheckup(), Image::Clinical, c);
+         },
+         [&](ServerRequest::Completion done) {
+             ServerRequest::getImagesForPatient(patient, Image::Clinical, {}, done);
+         }},
+        {"Diagnosis", "archive/v2/diagnosis",
+         [&]() -> SyncEntity* {
+             auto* diagnosis = Diagnosis::onlineDiagnosisWithCheckup(sentCheckup());
+             diagnosis->setStatusId(3);
+             diagnosis->setType(Diagnosis::TeleConsult);
+             diagnosis->setPrimaryDiagID(11);
+             diagnosis->setPrimaryDiagName("Seborrheic keratosis");
+             return diagnosis;
+         },
+         [&](ServerRequest::Completion done) {
+             ServerRequest::getDiagnosesForPatient(patient, {}, done);
          }},
         {"Patient", "account/patient",
          [&]() -> SyncEntity* {
@@ -234,6 +266,34 @@ TEST_F(UploadPassDeletionTest, ARecordDeletedWhileItsFirstUploadIsInFlightIsDele
         EXPECT_TRUE(copies.first()->boolValue("objectDeleted"))
             << "it is still live on the platform";
     }
+}
+
+// A record deleted while the platform refuses its first upload never got an id there: it leaves
+// the store on the next pass without a request.
+TEST_F(UploadPassDeletionTest, ARecordDeletedWhileItsRefusedUploadTravelsLeavesWithoutARequest) {
+    auto* mole = Mole::moleWithBodySite("Back", "unknown", patient, context());
+    mole->setSsid(987654321); // the platform does not know it: the checkup is refused
+    mole->setPrimitiveValue("synced", 1);
+    auto* checkup = Checkup::checkupWithDate(QDateTime::currentDateTimeUtc(), mole, context());
+    context().processPendingChanges();
+    QStringList sent;
+    bool deleted = false;
+    PlatformClient::shared().setRequestObserver([&](const PlatformClient::SentRequest& request) {
+        sent << request.url.path();
+        if (!deleted && request.url.path().endsWith(QLatin1String("archive/checkup"))) {
+            deleted = true;
+            QMetaObject::invokeMethod(
+                &context(), [&] { deleteAsTheDoctor(checkup); }, Qt::QueuedConnection);
+        }
+    });
+    runPass();
+    ASSERT_TRUE(deleted);
+    EXPECT_FALSE(checkup->isDeleted());
+    EXPECT_EQ(checkup->ssid(), -1);
+    runPass();
+    PlatformClient::shared().setRequestObserver({});
+    EXPECT_TRUE(checkup->isDeleted());
+    EXPECT_EQ(sent.size(), 1) << sent.join(", ").toStdString();
 }
 
 // Without a flight in the way, a deletion goes as before: a record never sent leaves the store
