@@ -206,15 +206,11 @@ void UploadPass::finishUpload(ManagedObject* record, bool success, const QVarian
         uploading_.remove(record);
     }
     handleSyncResponse(record, success, content);
-    // Deleted by the doctor while this upload travelled: with the id just given, the deletion
-    // goes now. It leaves before this upload counts as answered, so whoever waits for the pass
-    // to end waits for it too.
-    if (success && !record->isDeleted() && record->boolValue(QStringLiteral("objectDeleted")) &&
-        record->integerValue(QStringLiteral("synced"), -1) == 0 &&
-        record->integerValue(QStringLiteral("ssid"), -1) != -1) {
-        LOG_INFO("{} {} was deleted while its upload was in flight; sending the deletion",
+    // Deleted by the doctor while this upload travelled: the record stays due with the id just
+    // given, and the next pass sends its deletion.
+    if (success && !record->isDeleted() && record->boolValue(QStringLiteral("objectDeleted"))) {
+        LOG_INFO("{} {} was deleted while its upload was in flight; the next pass deletes it",
                  record->entityName().toStdString(), record->objectId());
-        syncEntity(record);
     }
     --inFlight_;
     emit recordAnswered(success, success ? QString() : content.toString());

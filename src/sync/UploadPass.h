@@ -12,7 +12,9 @@ namespace cutivo {
 class SyncEntity;
 
 // The upload pass: selects every due record in parent-before-child order and sends it; the
-// answers move each record to synced or back to due. Deletions travel the same way.
+// answers move each record to synced or back to due. Deletions travel the same way; a record
+// deleted while its first upload is in flight waits for that answer's id, then is deleted on
+// the platform by the next pass.
 class UploadPass : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +24,8 @@ public:
 
     // One pass; when not logged in, one retry is scheduled after five seconds.
     void syncEntities();
-    // Uploads (or deletes) one record now.
+    // Uploads (or deletes) one record now; a deletion that waits for the record's upload is
+    // answered "no" and stays due.
     void syncEntity(ManagedObject* record, ServerRequest::Completion completion = {});
     void handleSyncResponse(ManagedObject* record, bool success, const QVariant& content);
     void handleDeleteResponse(ManagedObject* record, bool success, const QVariant& content);

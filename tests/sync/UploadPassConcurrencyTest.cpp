@@ -258,7 +258,10 @@ TEST_F(UploadPassDeletionTest, ARecordDeletedWhileItsFirstUploadIsInFlightIsDele
         ASSERT_TRUE(held) << "the upload never left";
         ASSERT_TRUE(beforeAnswer) << "the answer came before the doctor's deletion";
         EXPECT_TRUE(keptWhileInFlight);
-        runPass(); // the next timed pass
+        // The answer gave it its id; the deletion stays due for the next pass.
+        EXPECT_GT(record->ssid(), 0);
+        EXPECT_EQ(record->synced(), SyncEntity::Due);
+        runPass();
         EXPECT_TRUE(record->isDeleted()) << "the deletion was never confirmed";
 
         const QList<ManagedObject*> copies = pulledCopies(kind.pull, uuid);
