@@ -95,9 +95,19 @@ QList<ManagedObject*> UploadPass::dueRecords() {
         // A deletion needs only the record's own id: dependants whose parent is already gone
         // would otherwise never leave the store.
         const QString where = QStringLiteral("(%1) OR (objectDeleted = 1 AND synced = 0)").arg(selection.where);
-        due.append(context->fetch({QString::fromLatin1(selection.entity), where, binds}));
+        for (ManagedObject* record :
+             context->fetch({QString::fromLatin1(selection.entity), where, binds})) {
+            if (!deletionWaitsForUpload(record)) {
+                due.append(record);
+            }
+        }
     }
     return due;
+}
+
+bool UploadPass::deletionWaitsForUpload(const ManagedObject* record) const {
+    return uploading_.contains(record) && record->boolValue(QStringLiteral("objectDeleted")) &&
+           record->integerValue(QStringLiteral("ssid"), -1) == -1;
 }
 
 void UploadPass::syncEntities() {
@@ -128,19 +138,24 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
         }
         return;
     }
+    // Finishing it as never sent would leave the copy the platform is creating now for good.
+    if (deletionWaitsForUpload(record)) {
+        const QString reason = QStringLiteral("Its upload still waits for the platform's answer");
+        LOG_INFO("Deletion of {} {} waits for the answer to its upload",
+                 record->entityName().toStdString(), record->objectId());
+        emit recordAnswered(false, reason);
+        if (completion) {
+            completion(false, reason);
+        }
+        return;
+    }
     ++inFlight_;
     // The record may be deleted, or its context closed, before the answer comes: it is found
     // again by its id, and an answer for a record that is gone changes nothing.
     const ManagedObjectRef sent(record);
-    auto finish = [this, sent, completion](bool success, const QVariant& content) {
-        if (ManagedObject* live = sent.get()) {
-            handleSyncResponse(live, success, content);
-        }
-        --inFlight_;
-        emit recordAnswered(success, success ? QString() : content.toString());
-        if (completion) {
-            completion(success, content);
-        }
+    const ManagedObject* key = record;
+    auto finish = [this, sent, key, completion](bool success, const QVariant& content) {
+        finishUpload(key, sent.get(), success, content, completion);
     };
     record->setValue(QStringLiteral("synced"), 2);
     if (record->boolValue(QStringLiteral("objectDeleted"))) {
@@ -162,6 +177,7 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
         return;
     }
     save();
+    ++uploading_[record];
     const QString type = record->entityName();
     if (type == QLatin1String("Doctor") || type == QLatin1String("Patient")) {
         ServerRequest::postUser(static_cast<User*>(record), finish);
@@ -185,6 +201,32 @@ void UploadPass::syncEntity(ManagedObject* record, ServerRequest::Completion com
         ServerRequest::postBodyPartImage(static_cast<BodyPartImage*>(record), finish);
     } else {
         --inFlight_; // nothing is sent; the record stays in flight until the next launch
+        if (--uploading_[record] <= 0) {
+            uploading_.remove(record);
+        }
+    }
+}
+
+void UploadPass::finishUpload(const ManagedObject* key, ManagedObject* record, bool success,
+                              const QVariant& content,
+                              const ServerRequest::Completion& completion) {
+    if (--uploading_[key] <= 0) {
+        uploading_.remove(key);
+    }
+    if (record != nullptr) {
+        handleSyncResponse(record, success, content);
+    }
+    // Deleted by the doctor while this upload travelled: the record stays due with the id just
+    // given, and the next pass sends its deletion.
+    if (record != nullptr && success && !record->isDeleted() &&
+        record->boolValue(QStringLiteral("objectDeleted"))) {
+        LOG_INFO("{} {} was deleted while its upload was in flight; the next pass deletes it",
+                 record->entityName().toStdString(), record->objectId());
+    }
+    --inFlight_;
+    emit recordAnswered(success, success ? QString() : content.toString());
+    if (completion) {
+        completion(success, content);
     }
 }
 
