@@ -262,9 +262,11 @@ void MoleListController::pressRelocate() {
         m_mode = Mode::Relocating;
         m_addedMarker.reset();
         m_mapEnlarged = true;
+        // The whole body, as for adding, so the marker can go to any part of it.
         if (m_map != nullptr) {
-            m_map->setTaskMode(kTaskRelocate);
             m_map->setEnlarged(true);
+            m_map->buttonAddMoleZoom();
+            m_map->setTaskMode(kTaskRelocate);
         }
         if (m_delegate != nullptr) {
             m_delegate->moleListDidChangeMapSize(true);

@@ -271,12 +271,16 @@ void MoleListVC::setMapEnlarged(bool enlarged) {
     }
     auto* box = static_cast<QVBoxLayout*>(layout());
     if (enlarged) {
+        m_mapHeightBeforeEnlarging = m_bodyMap->height();
         m_bodyMap->setMinimumHeight(kMinMapHeight);
         m_bodyMap->setMaximumHeight(QWIDGETSIZE_MAX);
         box->setStretchFactor(m_bodyMap, 1);
     } else {
         box->setStretchFactor(m_bodyMap, 0);
-        m_bodyMap->setFixedHeight(normalMapHeight());
+        // The height it had: the list's own height is still the enlarged one here, and where
+        // the list's height follows its contents (the molebox) it returns to the same size.
+        m_bodyMap->setFixedHeight(m_mapHeightBeforeEnlarging > 0 ? m_mapHeightBeforeEnlarging
+                                                                 : normalMapHeight());
     }
 }
 

@@ -105,6 +105,7 @@ private:
     QWidget* m_listArea = nullptr;
     QHash<Image*, QImage> m_thumbnails;
     bool m_mapEnlarged = false;
+    int m_mapHeightBeforeEnlarging = 0;
 };
 
 } // namespace cutivo

@@ -1,6 +1,7 @@
 #include "ui/MoleboxController.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "clinical/EthnicityVocabulary.h"
@@ -266,6 +267,14 @@ bool MoleboxController::pullDiagnosisTemplateOnce() {
     templatesPulled_ = true;
     pullDiagnosisTemplate();
     return true;
+}
+
+std::optional<int> MoleboxController::moleListHeight(bool mapEnlarged, int visibleHeight,
+                                                     int margin) {
+    if (!mapEnlarged) {
+        return std::nullopt;
+    }
+    return std::max(kMinEnlargedListHeight, visibleHeight - 2 * std::max(0, margin));
 }
 
 void MoleboxController::pullDiagnosisTemplate() {

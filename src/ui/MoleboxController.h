@@ -122,6 +122,14 @@ public:
     void rememberScrollPosition(int offset) { scrollPosition_ = offset; }
     int scrollPosition() const { return scrollPosition_; }
 
+    // The mole list column's height in the scrolling content. While the body map is enlarged
+    // for placing or moving a marker, the column fills what shows under the profile bar (the
+    // visible height less `margin` above and below), so the map takes all the room a precise
+    // click needs; never less than kMinEnlargedListHeight, the content then scrolls. At normal
+    // size none: the column keeps its natural height.
+    static constexpr int kMinEnlargedListHeight = 360;
+    static std::optional<int> moleListHeight(bool mapEnlarged, int visibleHeight, int margin);
+
 private:
     Image* imageOfPatient(const ImageReference& reference);
 

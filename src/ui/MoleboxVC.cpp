@@ -45,6 +45,7 @@ constexpr int kMoleListWidth = 440;
 constexpr int kViewerHeight = 460;
 constexpr int kCarouselHeight = 200;
 constexpr int kBottomRoom = 90;
+constexpr int kContentMargin = 12;
 
 QImage pictureOf(const ImageViewerVC* viewer) {
     if (viewer->isImageViewerSet()) {
@@ -148,7 +149,7 @@ MoleboxVC::MoleboxVC(Environment environment, QWidget* parent)
     content->setObjectName(QStringLiteral("moleboxContent"));
     auto* row = new QHBoxLayout(content);
     // The bottom room lets the viewers' zoom controls scroll clear of the floating link badge.
-    row->setContentsMargins(16, 12, 16, kBottomRoom);
+    row->setContentsMargins(16, kContentMargin, 16, kBottomRoom);
     row->setSpacing(16);
     moleList_ = new MoleListVC(*env_.context, env_.patient, env_.doctorSsid, content);
     moleList_->setFixedWidth(kMoleListWidth);
@@ -393,6 +394,27 @@ void MoleboxVC::moleListDidSelectBack() {
     }
 }
 
+// Placing or moving a marker: the list column takes the whole visible height, shown from the
+// top, so the enlarged map is as large as the screen allows; afterwards its natural height.
+void MoleboxVC::moleListDidChangeMapSize(bool enlarged) {
+    mapEnlarged_ = enlarged;
+    fitMoleListColumn();
+    if (enlarged) {
+        scroll_->verticalScrollBar()->setValue(0);
+    }
+}
+
+void MoleboxVC::fitMoleListColumn() {
+    const std::optional<int> height = MoleboxController::moleListHeight(
+        mapEnlarged_, scroll_->viewport()->height(), kContentMargin);
+    if (height) {
+        moleList_->setFixedHeight(*height);
+    } else {
+        moleList_->setMinimumHeight(0);
+        moleList_->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
 void MoleboxVC::willSelectZoom(ImageViewerVC&) {
     controller_.rememberScrollPosition(scroll_->verticalScrollBar()->value());
 }
@@ -559,6 +581,9 @@ void MoleboxVC::streamStopped() {
 void MoleboxVC::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();
+    if (mapEnlarged_) {
+        fitMoleListColumn();
+    }
 }
 
 void MoleboxVC::placeOverlays() {

@@ -117,6 +117,7 @@ private:
     void didSelectMole(Mole* mole) override;
     void moleListDidModify(const QList<Mole*>& moleList) override;
     void moleListDidSelectBack() override;
+    void moleListDidChangeMapSize(bool enlarged) override;
     // Viewers and carousel.
     void willSelectZoom(ImageViewerVC& viewer) override;
     void didSelectZoom(ImageViewerVC& viewer) override;
@@ -148,12 +149,15 @@ private:
     void fillCompare();
     void editorFocused(QWidget* now);
     void placeOverlays();
+    // Gives the mole list column the height the controller decides for the map's size.
+    void fitMoleListColumn();
     void release();
 
     Environment env_;
     MoleboxController controller_;
     QList<Image*> images_; // the selected mole's, newest first
     bool released_ = false;
+    bool mapEnlarged_ = false;
 
     MoleboxProfileBar* profileBar_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -347,7 +347,9 @@ TEST_F(MoleListControllerTest, RelocateWithoutAMoveLeavesTheMoleWhereItWas) {
     MoleListButtons b = list.buttons();
     EXPECT_EQ(b.relocateTitle, "Done");
     EXPECT_FALSE(b.backVisible || b.addVisible || b.deleteVisible);
-    EXPECT_TRUE(map.calls.contains("taskMode 2"));
+    EXPECT_EQ(map.calls.mid(map.calls.size() - 3),
+              QStringList({"enlarge", "addMoleZoom", "taskMode 2"}))
+        << "the whole body shows, as for adding";
     EXPECT_TRUE(map.enlarged);
     list.didReplaceMarkerAtIndex(0, std::nullopt); // a click beside the body
     list.pressRelocate();

@@ -325,5 +325,23 @@ TEST_F(MoleboxControllerTest, RotationLabelsRoundToWholeDegrees) {
     EXPECT_NEAR(MoleboxController::radiansFromDegrees(180), M_PI, 1e-12);
 }
 
+TEST(MoleboxLayoutTest, TheEnlargedMapsColumnFillsTheVisibleHeight) {
+    const struct {
+        bool enlarged;
+        int visible;
+        std::optional<int> height;
+    } cases[] = {
+        {false, 770, std::nullopt},                             // natural height
+        {true, 770, 746},                                       // all but the margins
+        {true, 1600, 1576},                                     // grows with the window
+        {true, 300, MoleboxController::kMinEnlargedListHeight}, // a tiny window scrolls
+        {true, 0, MoleboxController::kMinEnlargedListHeight},   // not laid out yet
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MoleboxController::moleListHeight(c.enlarged, c.visible, 12), c.height)
+            << c.enlarged << " " << c.visible;
+    }
+}
+
 } // namespace
 } // namespace cutivo

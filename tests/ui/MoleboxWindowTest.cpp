@@ -207,6 +207,74 @@ TEST_F(MoleboxScreenTest, OpensOnTheFirstMoleWithItsImagesAndPendingCases) {
               moles.at(2)->imagesWithType(Image::Clinical).first());
 }
 
+// Placing or moving a marker: the map takes the whole column under the profile bar with its
+// buttons below it, shows the whole body, and gives the room back afterwards.
+TEST_F(MoleboxScreenTest, AddingAndRelocatingEnlargeTheMapToTheWholeColumn) {
+    MoleboxVC* box = openFromList();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(viewersFilled(box));
+    MoleListVC* list = box->moleListVC();
+    BMViewMac* map = list->bodyMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(mapSettled(box));
+    QWidget* viewport = box->scrollArea()->viewport();
+    QScrollBar* bar = box->scrollArea()->verticalScrollBar();
+    const int normalMap = map->height();
+    const int normalColumn = list->height();
+    ASSERT_GT(normalMap, 0);
+
+    const auto inViewport = [&](QWidget* widget) {
+        return QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    };
+    const auto expectEnlarged = [&](QPushButton* below) {
+        ASSERT_TRUE(waitFor([&] { return map->height() > normalMap * 2; }))
+            << "map " << map->height() << " normal " << normalMap;
+        ASSERT_TRUE(mapSettled(box));
+        EXPECT_EQ(bar->value(), 0) << "the column shows from its top";
+        EXPECT_FALSE(list->moleTable()->isVisible());
+        const QRect mapRect = inViewport(map);
+        const QRect buttonRect = inViewport(below);
+        EXPECT_GE(map->height(), viewport->height() * 3 / 4) << "most of the column";
+        EXPECT_TRUE(viewport->rect().contains(mapRect));
+        EXPECT_TRUE(below->isVisible());
+        EXPECT_TRUE(viewport->rect().contains(buttonRect)) << "the buttons show under the map";
+        EXPECT_GT(buttonRect.top(), mapRect.bottom());
+        if (BMViewController* view = map->controller()) {
+            BMCamera& camera = view->camera();
+            const int shown = view->model().pointsInsideFrustumForProjMat(
+                camera.getProjectionMatrix(), camera.getModelViewMatrix());
+            EXPECT_GE(shown, view->model().numberOfVertices() * 99 / 100) << "the whole body";
+        }
+    };
+    const auto expectNormal = [&] {
+        ASSERT_TRUE(waitFor([&] {
+            return map->height() == normalMap && list->height() == normalColumn;
+        })) << "map "
+            << map->height() << " normal " << normalMap << ", column " << list->height()
+            << " normal " << normalColumn;
+        EXPECT_TRUE(list->moleTable()->isVisible());
+        EXPECT_EQ(list->controller().mode(), MoleListController::Mode::Browsing);
+    };
+
+    bar->setValue(100); // the doctor had scrolled down to the viewers
+    click(list->addMoleButton());
+    ASSERT_EQ(list->controller().mode(), MoleListController::Mode::Adding);
+    ASSERT_NO_FATAL_FAILURE(expectEnlarged(list->backButton()));
+    EXPECT_EQ(list->backButton()->text(), "Cancel");
+    saveScreenshot(&window(), shot("69-molebox-add-mole-map"));
+    click(list->backButton());
+    ASSERT_NO_FATAL_FAILURE(expectNormal());
+
+    ASSERT_NE(list->selectedMole(), nullptr);
+    click(list->relocateButton());
+    ASSERT_EQ(list->controller().mode(), MoleListController::Mode::Relocating);
+    ASSERT_NO_FATAL_FAILURE(expectEnlarged(list->relocateButton()));
+    EXPECT_EQ(list->relocateButton()->text(), "Done");
+    saveScreenshot(&window(), shot("70-molebox-relocate-map"));
+    click(list->relocateButton());
+    ASSERT_NO_FATAL_FAILURE(expectNormal());
+}
+
 TEST_F(MoleboxScreenTest, CompareOverlayRotatesEachImageAndCloseResetsIt) {
     MoleboxVC* box = openFromList();
     ASSERT_NE(box, nullptr);
