@@ -243,6 +243,8 @@ TEST_F(BackgroundViewerTest, APictureArrivingForAnImageNoLongerHandedIsDropped) 
         Image* second = records.image(test::twoTonePicture({50, 40}));
         storeAndForget();
         viewer->setImageForViewer(first);
+        // A picture already in memory is shown at once; what counts is what arrives afterwards.
+        const qsizetype shownBefore = surface.shown.size();
         switch (then) {
         case Then::AnotherImage:
             viewer->setImageForViewer(second);
@@ -258,14 +260,15 @@ TEST_F(BackgroundViewerTest, APictureArrivingForAnImageNoLongerHandedIsDropped) 
             break;
         }
         // Both reads (when two were started) have had their time to arrive.
-        spin([&] { return !surface.shown.isEmpty(); }, then == Then::AnotherImage ? 10000 : 500);
+        spin([&] { return surface.shown.size() > shownBefore; },
+             then == Then::AnotherImage ? 10000 : 500);
         spin([] { return false; }, 200);
         if (then == Then::AnotherImage) {
-            ASSERT_EQ(surface.shown.size(), 1);
-            EXPECT_EQ(surface.shown.first().size(), QSize(50, 40));
+            ASSERT_EQ(surface.shown.size(), shownBefore + 1);
+            EXPECT_EQ(surface.shown.last().size(), QSize(50, 40));
             EXPECT_EQ(viewer->currentImage(), second);
         } else {
-            EXPECT_TRUE(surface.shown.isEmpty());
+            EXPECT_EQ(surface.shown.size(), shownBefore);
         }
         if (viewer != nullptr) {
             EXPECT_FALSE(viewer->isReading());
