@@ -24,7 +24,9 @@ namespace {
 constexpr int kSlowDrawingMs = 120000;
 constexpr int kSheetMs = 20000;
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+} // namespace
+
+bool MoleListDriver::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -36,8 +38,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     }
     return true;
 }
-
-} // namespace
 
 void MoleListDriver::click(QWidget* widget, QPoint at) {
     XTestInput& input = XTestInput::shared();

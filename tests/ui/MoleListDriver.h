@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <functional>
 
 #include <glm/vec3.hpp>
 
@@ -22,6 +23,8 @@ public:
     explicit MoleListDriver(MoleListVC* list)
         : list_(list) {}
 
+    // Runs the event loop until the condition holds; false when the time ran out first.
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
     // A left click at a point of a widget (its centre without one).
     static void click(QWidget* widget, QPoint at);
     static void click(QWidget* widget);

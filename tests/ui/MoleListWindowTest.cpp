@@ -32,16 +32,7 @@ namespace {
 using cutivo::testing::MoleListDriver;
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
+    return MoleListDriver::waitUntil(condition, timeoutMs);
 }
 
 QString screenshotPath(const QString& name) {
