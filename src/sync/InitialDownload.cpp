@@ -18,6 +18,7 @@
 #include "model/entities/Patient.h"
 #include "model/store/ManagedObjectContext.h"
 #include "model/store/StoreSchema.h"
+#include "sync/FullSizePicture.h"
 #include "sync/PullSync.h"
 #include "sync/ServerRequest.h"
 #include "sync/SyncSession.h"
@@ -30,32 +31,6 @@ constexpr int kAnyPermission = 2;
 
 QString patientName(Patient* patient) {
     return patient != nullptr ? patient->name() : QString();
-}
-
-// The stored full-size picture becomes the thumbnail's source: `thumbnail` when the download
-// made it from the picture it stored, made here otherwise. The save joins the batch of the
-// other pictures arriving.
-void finishFullSize(ManagedObject* picture, const QImage& thumbnail) {
-    if (auto* image = dynamic_cast<Image*>(picture)) {
-        if (thumbnail.isNull()) {
-            image->createThumbnail();
-        } else {
-            image->setPrimitiveValue(QStringLiteral("thumbnail"), thumbnail);
-        }
-        image->setFullSizeImageSynced(1);
-        if (Checkup* checkup = image->checkup();
-            checkup != nullptr && checkup->thumbnail().isNull()) {
-            checkup->setValue(QStringLiteral("thumbnail"), image->thumbnail());
-        }
-    } else if (auto* photograph = dynamic_cast<BodyPartImage*>(picture)) {
-        if (thumbnail.isNull()) {
-            photograph->createThumbnail();
-        } else {
-            photograph->setPrimitiveValue(QStringLiteral("thumbnail"), thumbnail);
-        }
-        photograph->setFullSizeImageSynced(1);
-    }
-    SaveBatch::of(*picture->context()).request();
 }
 
 // The store remembers an unfinished download: "*" while the patient list is not stored, then
@@ -385,7 +360,8 @@ void InitialDownload::pumpPictures() {
                 }
                 --self->picturesInFlight_;
                 if (ok) {
-                    finishFullSize(picture, thumbnail.value<QImage>());
+                    FullSizePicture::finishDownload(picture, thumbnail.value<QImage>());
+                    SaveBatch::of(*picture->context()).request();
                 } else {
                     self->failedPatients_.insert(patient); // tried again at the next start
                 }

@@ -1,10 +1,12 @@
 #include "ui/FullSizeImageDownload.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include "log/Log.h"
 #include "model/CoreDataUtil.h"
 #include "model/store/ManagedObjectContext.h"
+#include "sync/FullSizePicture.h"
 #include "sync/ServerRequest.h"
 #include "ui/RecordPicture.h"
 
@@ -21,7 +23,7 @@ void FullSizeImageDownload::start(ManagedObject* record, Done done) {
     const qint64 objectId = record->objectId();
     ServerRequest::downloadImageWithPath(
         path, ServerRequest::ImageVersion::Full, record,
-        [context, objectId, done = std::move(done)](bool success, const QVariant&) {
+        [context, objectId, done = std::move(done)](bool success, const QVariant& thumbnail) {
             ManagedObject* stored =
                 context != nullptr ? context->existingObject(objectId) : nullptr;
             if (!success || stored == nullptr || !RecordPicture::hasData(stored)) {
@@ -29,7 +31,7 @@ void FullSizeImageDownload::start(ManagedObject* record, Done done) {
                 done(false);
                 return;
             }
-            RecordPicture::createThumbnail(stored);
+            FullSizePicture::finishDownload(stored, thumbnail.value<QImage>());
             CoreDataUtil::saveContext(*context);
             done(true);
         });

@@ -8,6 +8,7 @@
 #include "core/NotificationNames.h"
 #include "model/CoreDataFetches.h"
 #include "model/entities/BodyPartImage.h"
+#include "model/entities/Checkup.h"
 #include "model/entities/Image.h"
 #include "model/entities/JPGImageData.h"
 #include "sync/PullSync.h"
@@ -105,6 +106,9 @@ TEST_F(ViewerPlatformTest, AThumbnailOnlyImageShowsProgressThenThePlatformPictur
     EXPECT_FALSE(viewer.progressIndicator()->isVisible());
     EXPECT_TRUE(RecordPicture::hasData(image));
     EXPECT_FALSE(image->thumbnail().isNull()) << "the thumbnail is made again";
+    ASSERT_NE(image->checkup(), nullptr);
+    EXPECT_FALSE(image->checkup()->thumbnail().isNull())
+        << "the checkup is not left without a thumbnail";
     EXPECT_EQ(viewer.imageSize(), image->image()->data().size());
     EXPECT_GT(viewer.imageSize().width(), 100) << "the full size, not the thumbnail";
     EXPECT_EQ(compareDownloads, 1);
