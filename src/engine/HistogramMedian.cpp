@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -17,11 +16,9 @@ namespace {
 constexpr int kBins = 16;
 // One column's counts: 16 coarse ones, then 16 fine ones for each coarse bin. Coarse count i is
 // how many of the column's levels lie in coarse bins below i; fine count (a, i) how many lie in
-// coarse bin a with a fine bin below i. Then come the column's size (the count below level 256)
-// and a 0, so that every level 0..256 has its two counts.
+// coarse bin a with a fine bin below i. Then comes the column's size, its count below bin 16.
 constexpr int kFine = kBins;
 constexpr int kSize = kBins + kBins * kBins;
-constexpr int kZero = kSize + 1;
 constexpr int kColumnBytes = kSize + kBins;
 
 struct AboveTable {
@@ -40,21 +37,6 @@ constexpr AboveTable makeAboveTable() {
 }
 
 constexpr AboveTable kAbove = makeAboveTable();
-
-// The two counts of a column that add up to how many of its levels lie below `level`.
-struct BelowAt {
-    int coarse;
-    int fine;
-
-    static BelowAt level(int level) {
-        if (level > 255) {
-            return {kSize, kZero};
-        }
-        return {level >> 4, kFine + (level >> 4) * kBins + (level & 15)};
-    }
-
-    int in(const std::uint8_t* column) const { return column[coarse] + column[fine]; }
-};
 
 // The 16 counts of a whole kernel (at most 127 * 127 each), in two registers.
 struct KernelCounts {
@@ -80,78 +62,80 @@ struct KernelCounts {
         return std::countr_zero(over) - 1;
     }
 
-    int at(int bin) const {
-        alignas(16) std::uint16_t lanes[kBins];
-        cv::v_store_aligned(lanes, low);
-        cv::v_store_aligned(lanes + kBins / 2, high);
-        return lanes[bin];
+    void slide(const std::uint8_t* entering, const std::uint8_t* leaving) {
+        cv::v_uint16x8 inLow;
+        cv::v_uint16x8 inHigh;
+        cv::v_uint16x8 outLow;
+        cv::v_uint16x8 outHigh;
+        cv::v_expand(cv::v_load(entering), inLow, inHigh);
+        cv::v_expand(cv::v_load(leaving), outLow, outHigh);
+        low = low + inLow - outLow;
+        high = high + inHigh - outHigh;
+    }
+
+    void store(std::uint16_t* lanes) const {
+        cv::v_store(lanes, low);
+        cv::v_store(lanes + kBins / 2, high);
     }
 };
 
-// How many levels of the kernel whose first column is `first` lie below `level`.
-int kernelBelow(const std::uint8_t* first, int diameter, int level) {
-    const BelowAt at = BelowAt::level(level);
-    int count = 0;
-    for (int p = 0; p < diameter; ++p) {
-        count += at.in(first + p * kColumnBytes);
-    }
-    return count;
-}
-
-// The median of a kernel with the counts of the levels below it and up to it.
-struct KernelMedian {
-    int level;
+// The coarse bin holding a kernel's median, how many of the kernel's levels lie below that bin
+// and below the next, and the kernel's fine counts in that bin.
+struct MedianBin {
+    int bin;
     int below;
-    int upTo;
+    int belowNext;
+    KernelCounts fine;
+
+    int level(int half) const { return bin * kBins + fine.lastAtMost(half - below); }
+    // Where a column keeps its count below the bin, below the next one, and its fine counts.
+    int coarseAt() const { return bin; }
+    int nextAt() const { return bin + 1 < kBins ? bin + 1 : kSize; }
+    int fineAt() const { return kFine + bin * kBins; }
 };
 
-// Works the median of the kernel whose first column is `first` out afresh, bin by bin.
-KernelMedian solveKernel(const std::uint8_t* first, int diameter, int half) {
+// Finds the median's bin of the kernel whose first column is `kernel` afresh.
+MedianBin solveKernel(const std::uint8_t* kernel, int diameter, int half) {
     KernelCounts coarse;
     for (int p = 0; p < diameter; ++p) {
-        coarse.add(first + p * kColumnBytes);
+        coarse.add(kernel + p * kColumnBytes);
     }
-    const int bin = coarse.lastAtMost(half);
-    const int belowBin = coarse.at(bin);
-    KernelCounts fine;
+    std::uint16_t coarseCounts[kBins];
+    coarse.store(coarseCounts);
+    MedianBin found{};
+    found.bin = coarse.lastAtMost(half);
+    found.below = coarseCounts[found.bin];
+    found.belowNext = found.bin + 1 < kBins ? coarseCounts[found.bin + 1] : diameter * diameter;
     for (int p = 0; p < diameter; ++p) {
-        fine.add(first + p * kColumnBytes + kFine + bin * kBins);
+        found.fine.add(kernel + p * kColumnBytes + found.fineAt());
     }
-    const int step = fine.lastAtMost(half - belowBin);
-    const int level = bin * kBins + step;
-    return {level, belowBin + fine.at(step), kernelBelow(first, diameter, level + 1)};
+    return found;
 }
 
-// The medians of one row of kernels, `width` of them from the columns' counts on: each follows
-// from the last by the counts of the column entering and the one leaving, and is worked out
-// afresh only when it moved by more than one level.
+// The medians of one row of kernels, `width` of them from the columns' counts on. From one
+// kernel to the next, the counts below the median's bin and below the next bin and the fine
+// counts in the bin follow from the columns entering and leaving; the bin is looked for again
+// only when the median left it.
 void medianRow(const std::uint8_t* columns, int width, int diameter, uchar* medians, int stride) {
     const int half = diameter * diameter / 2;
-    KernelMedian median = solveKernel(columns, diameter, half);
-    BelowAt at = BelowAt::level(median.level);
-    BelowAt after = BelowAt::level(median.level + 1);
-    medians[0] = static_cast<uchar>(median.level);
+    MedianBin median = solveKernel(columns, diameter, half);
+    int coarseAt = median.coarseAt();
+    int nextAt = median.nextAt();
+    int fineAt = median.fineAt();
+    medians[0] = static_cast<uchar>(median.level(half));
     for (int x = 1; x < width; ++x) {
-        const std::uint8_t* first = columns + x * kColumnBytes;
-        const std::uint8_t* leaving = first - kColumnBytes;
-        const std::uint8_t* entering = first + (diameter - 1) * kColumnBytes;
-        median.below += at.in(entering)-at.in(leaving);
-        median.upTo += after.in(entering)-after.in(leaving);
-        if (median.below > half || median.upTo <= half) [[unlikely]] {
-            const int level = median.level;
-            if (median.below > half) {
-                const int lower = kernelBelow(first, diameter, level - 1);
-                median = lower <= half ? KernelMedian{level - 1, lower, median.below}
-                                       : solveKernel(first, diameter, half);
-            } else {
-                const int upper = kernelBelow(first, diameter, level + 2);
-                median = upper > half ? KernelMedian{level + 1, median.upTo, upper}
-                                      : solveKernel(first, diameter, half);
-            }
-            at = BelowAt::level(median.level);
-            after = BelowAt::level(median.level + 1);
+        const std::uint8_t* leaving = columns + (x - 1) * kColumnBytes;
+        const std::uint8_t* entering = leaving + diameter * kColumnBytes;
+        median.below += entering[coarseAt] - leaving[coarseAt];
+        median.belowNext += entering[nextAt] - leaving[nextAt];
+        median.fine.slide(entering + fineAt, leaving + fineAt);
+        if (median.below > half || median.belowNext <= half) [[unlikely]] {
+            median = solveKernel(leaving + kColumnBytes, diameter, half);
+            coarseAt = median.coarseAt();
+            nextAt = median.nextAt();
+            fineAt = median.fineAt();
         }
-        medians[x * stride] = static_cast<uchar>(median.level);
+        medians[x * stride] = static_cast<uchar>(median.level(half));
     }
 }
 
