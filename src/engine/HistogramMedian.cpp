@@ -139,19 +139,28 @@ void medianRow(const std::uint8_t* columns, int width, int diameter, uchar* medi
     }
 }
 
+// Table rows and fine groups are 16 bytes apart: a level's high four bits, kept in place, are
+// the byte offset of both its coarse bin's table row and its fine group.
+const std::uint8_t* aboveRow(int offset) {
+    return &kAbove.rows[0][0] + offset;
+}
+
 void countIn(std::uint8_t* column, int level) {
-    cv::v_store(column, cv::v_load(column) + cv::v_load(kAbove.rows[level >> 4]));
-    std::uint8_t* fine = column + kFine + (level >> 4) * kBins;
-    cv::v_store(fine, cv::v_load(fine) + cv::v_load(kAbove.rows[level & 15]));
+    const int high = level & 0xF0;
+    cv::v_store(column, cv::v_load(column) + cv::v_load(aboveRow(high)));
+    std::uint8_t* fine = column + kFine + high;
+    cv::v_store(fine, cv::v_load(fine) + cv::v_load(aboveRow((level & 15) << 4)));
 }
 
 void replace(std::uint8_t* column, int leaving, int entering) {
-    cv::v_store(column, cv::v_load(column) + cv::v_load(kAbove.rows[entering >> 4]) -
-                            cv::v_load(kAbove.rows[leaving >> 4]));
-    std::uint8_t* out = column + kFine + (leaving >> 4) * kBins;
-    cv::v_store(out, cv::v_load(out) - cv::v_load(kAbove.rows[leaving & 15]));
-    std::uint8_t* in = column + kFine + (entering >> 4) * kBins;
-    cv::v_store(in, cv::v_load(in) + cv::v_load(kAbove.rows[entering & 15]));
+    const int leavingHigh = leaving & 0xF0;
+    const int enteringHigh = entering & 0xF0;
+    cv::v_store(column, cv::v_load(column) + cv::v_load(aboveRow(enteringHigh)) -
+                            cv::v_load(aboveRow(leavingHigh)));
+    std::uint8_t* out = column + kFine + leavingHigh;
+    cv::v_store(out, cv::v_load(out) - cv::v_load(aboveRow((leaving & 15) << 4)));
+    std::uint8_t* in = column + kFine + enteringHigh;
+    cv::v_store(in, cv::v_load(in) + cv::v_load(aboveRow((entering & 15) << 4)));
 }
 
 } // namespace
@@ -203,9 +212,10 @@ void HistogramMedian::medianOfChannel(const cv::Mat& image, int channel, int rad
         const uchar* leaving = row(y - radius - 1);
         const uchar* entering = row(y + radius);
         if (leaving != entering) {
-            for (int p = 0; p < columns; ++p) {
-                const int offset = offsets[static_cast<size_t>(p)];
-                replace(counts + p * kColumnBytes, leaving[offset], entering[offset]);
+            std::uint8_t* column = counts;
+            for (const int offset : offsets) {
+                replace(column, leaving[offset], entering[offset]);
+                column += kColumnBytes;
             }
         }
         medianRow(counts, target.width, diameter, out.ptr<uchar>(y - target.y) + channel, channels);
