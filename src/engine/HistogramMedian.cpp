@@ -43,12 +43,28 @@ struct KernelCounts {
     cv::v_uint16x8 low = cv::v_setzero_u16();
     cv::v_uint16x8 high = cv::v_setzero_u16();
 
-    void add(const std::uint8_t* column) {
+    void add(const cv::v_uint8x16& counts) {
         cv::v_uint16x8 a;
         cv::v_uint16x8 b;
-        cv::v_expand(cv::v_load(column), a, b);
+        cv::v_expand(counts, a, b);
         low += a;
         high += b;
+    }
+
+    // Sums the 16 counts at `offset` of `diameter` columns from `first` on. A column holds at
+    // most `diameter` levels, so that many columns at a time are added in bytes first.
+    static KernelCounts ofColumns(const std::uint8_t* first, int diameter, int offset) {
+        const int together = 255 / diameter;
+        KernelCounts sum;
+        for (int p = 0; p < diameter; p += together) {
+            const int end = std::min(p + together, diameter);
+            cv::v_uint8x16 part = cv::v_load(first + p * kColumnBytes + offset);
+            for (int q = p + 1; q < end; ++q) {
+                part += cv::v_load(first + q * kColumnBytes + offset);
+            }
+            sum.add(part);
+        }
+        return sum;
     }
 
     // The last bin below which at most `limit` levels lie (counts only grow along the bins,
@@ -96,19 +112,14 @@ struct MedianBin {
 
 // Finds the median's bin of the kernel whose first column is `kernel` afresh.
 MedianBin solveKernel(const std::uint8_t* kernel, int diameter, int half) {
-    KernelCounts coarse;
-    for (int p = 0; p < diameter; ++p) {
-        coarse.add(kernel + p * kColumnBytes);
-    }
+    const KernelCounts coarse = KernelCounts::ofColumns(kernel, diameter, 0);
     std::uint16_t coarseCounts[kBins];
     coarse.store(coarseCounts);
     MedianBin found{};
     found.bin = coarse.lastAtMost(half);
     found.below = coarseCounts[found.bin];
     found.belowNext = found.bin + 1 < kBins ? coarseCounts[found.bin + 1] : diameter * diameter;
-    for (int p = 0; p < diameter; ++p) {
-        found.fine.add(kernel + p * kColumnBytes + found.fineAt());
-    }
+    found.fine = KernelCounts::ofColumns(kernel, diameter, found.fineAt());
     return found;
 }
 
