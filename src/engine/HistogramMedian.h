@@ -14,8 +14,9 @@ public:
     // Largest kernel the histograms serve; larger ones go to cv::medianBlur on a copy.
     static constexpr int kLargestKernel = 127;
 
-    // Writes the median over `target` (clipped to the image) into `out`, which must have the
-    // image's type and the clipped target's size.
+    // Writes the median over `target` (clipped to the image) into `out`, made with the image's
+    // type and the clipped target's size unless it has them; `out` must not share the image's
+    // pixels.
     static void apply(const cv::Mat& image, int kernelSize, const cv::Rect& target, cv::Mat& out);
 
 private:
