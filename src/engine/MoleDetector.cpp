@@ -156,7 +156,8 @@ std::vector<int> MoleDetector::tilesThatMayTurnWhite(const cv::Mat& image,
 std::vector<int> MoleDetector::roughBodyTiles(const cv::Mat& image, const TiledMedian& smooth,
                                               cv::Point seed) {
     // A rough body from a quarter-size copy, only to work out most of the tiles the exact flood
-    // will need in one go; whatever it misses, the exact flood asks for itself.
+    // will need in one go; whatever it misses, the exact flood asks for itself. Every fourth
+    // pixel with a small median is rough enough for that and reads a sixteenth of the image.
     constexpr int kScale = 4;
     std::vector<int> tiles;
     if (image.cols < 8 * kScale || image.rows < 8 * kScale) {
@@ -164,8 +165,8 @@ std::vector<int> MoleDetector::roughBodyTiles(const cv::Mat& image, const TiledM
     }
     cv::Mat small;
     cv::resize(image, small, cv::Size(image.cols / kScale, image.rows / kScale), 0, 0,
-               cv::INTER_AREA);
-    cv::medianBlur(small, small, 5);
+               cv::INTER_NEAREST);
+    cv::medianBlur(small, small, 3);
     const double sx = static_cast<double>(small.cols) / image.cols;
     const double sy = static_cast<double>(small.rows) / image.rows;
     const cv::Point smallSeed(std::min(static_cast<int>(seed.x * sx), small.cols - 1),
