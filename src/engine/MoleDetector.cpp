@@ -8,6 +8,8 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "engine/HistogramMedian.h"
+
 namespace cutivo {
 
 namespace {
@@ -93,16 +95,25 @@ cv::Mat MoleDetector::makeBodyMask(const cv::Mat& image) {
     // seed column, over the flooded body with its outline, and where it may be pure white: it
     // is worked out there only, and every pixel computed equals the whole image's median.
     TiledMedian smooth(image, kBodyMedianSize, kBodyMedianTile);
-    smooth.require(cv::Rect(cols / 2, rows / 5, 1, 4 * rows / 5 - rows / 5 + 1));
     smooth.requireTiles(tilesThatMayTurnWhite(image, smooth));
 
+    // The seed column's median on its own, so that its tiles are worked out later with the
+    // body's in wide runs.
+    const int top = rows / 5;
+    cv::Mat columnMedian;
+    HistogramMedian::apply(image, kBodyMedianSize,
+                           cv::Rect(cols / 2, top, 1, 4 * rows / 5 - top + 1), columnMedian);
     cv::Mat greyColumn;
-    cv::cvtColor(smooth.values().col(cols / 2), greyColumn, cv::COLOR_BGR2GRAY);
-    const int level = dominantGrey(greyColumn.rowRange(rows / 5, rows / 5 + 3 * rows / 5));
+    cv::cvtColor(columnMedian, greyColumn, cv::COLOR_BGR2GRAY);
+    const int level = dominantGrey(greyColumn.rowRange(0, 3 * rows / 5));
     cv::Mat filled = smooth.values();
-    if (auto seedY = firstRowWithGrey(greyColumn, 0, level, rows / 5, 4 * rows / 5)) {
-        const cv::Point seed(cols / 2, *seedY);
-        smooth.requireTiles(roughBodyTiles(image, smooth, seed));
+    if (auto seedRow = firstRowWithGrey(greyColumn, 0, level, 0, greyColumn.rows - 1)) {
+        const cv::Point seed(cols / 2, top + *seedRow);
+        // The flood starts from the seed's own tile, whatever the rough body says.
+        std::vector<int> tiles = smooth.tilesMeeting(cv::Rect(seed, cv::Size(1, 1)));
+        const std::vector<int> rough = roughBodyTiles(image, smooth, seed);
+        tiles.insert(tiles.end(), rough.begin(), rough.end());
+        smooth.requireTiles(tiles);
         filled = floodBody(smooth, seed);
     }
 
