@@ -79,14 +79,14 @@ struct KernelCounts {
     }
 
     void slide(const std::uint8_t* entering, const std::uint8_t* leaving) {
-        cv::v_uint16x8 inLow;
-        cv::v_uint16x8 inHigh;
-        cv::v_uint16x8 outLow;
-        cv::v_uint16x8 outHigh;
-        cv::v_expand(cv::v_load(entering), inLow, inHigh);
-        cv::v_expand(cv::v_load(leaving), outLow, outHigh);
-        low = low + inLow - outLow;
-        high = high + inHigh - outHigh;
+        // A column holds at most 127 levels, so the change fits a signed byte.
+        const cv::v_int8x16 change =
+            cv::v_reinterpret_as_s8(cv::v_sub_wrap(cv::v_load(entering), cv::v_load(leaving)));
+        cv::v_int16x8 changeLow;
+        cv::v_int16x8 changeHigh;
+        cv::v_expand(change, changeLow, changeHigh);
+        low = cv::v_reinterpret_as_u16(cv::v_add_wrap(cv::v_reinterpret_as_s16(low), changeLow));
+        high = cv::v_reinterpret_as_u16(cv::v_add_wrap(cv::v_reinterpret_as_s16(high), changeHigh));
     }
 
     void store(std::uint16_t* lanes) const {
