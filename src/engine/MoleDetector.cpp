@@ -8,6 +8,8 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "engine/HistogramMedian.h"
+
 namespace cutivo {
 
 namespace {
@@ -93,16 +95,25 @@ cv::Mat MoleDetector::makeBodyMask(const cv::Mat& image) {
     // seed column, over the flooded body with its outline, and where it may be pure white: it
     // is worked out there only, and every pixel computed equals the whole image's median.
     TiledMedian smooth(image, kBodyMedianSize, kBodyMedianTile);
-    smooth.require(cv::Rect(cols / 2, rows / 5, 1, 4 * rows / 5 - rows / 5 + 1));
     smooth.requireTiles(tilesThatMayTurnWhite(image, smooth));
 
+    // The seed column's median on its own, so that its tiles are worked out later with the
+    // body's in wide runs.
+    const int top = rows / 5;
+    cv::Mat columnMedian;
+    HistogramMedian::apply(image, kBodyMedianSize,
+                           cv::Rect(cols / 2, top, 1, 4 * rows / 5 - top + 1), columnMedian);
     cv::Mat greyColumn;
-    cv::cvtColor(smooth.values().col(cols / 2), greyColumn, cv::COLOR_BGR2GRAY);
-    const int level = dominantGrey(greyColumn.rowRange(rows / 5, rows / 5 + 3 * rows / 5));
+    cv::cvtColor(columnMedian, greyColumn, cv::COLOR_BGR2GRAY);
+    const int level = dominantGrey(greyColumn.rowRange(0, 3 * rows / 5));
     cv::Mat filled = smooth.values();
-    if (auto seedY = firstRowWithGrey(greyColumn, 0, level, rows / 5, 4 * rows / 5)) {
-        const cv::Point seed(cols / 2, *seedY);
-        smooth.requireTiles(roughBodyTiles(image, smooth, seed));
+    if (auto seedRow = firstRowWithGrey(greyColumn, 0, level, 0, greyColumn.rows - 1)) {
+        const cv::Point seed(cols / 2, top + *seedRow);
+        // The flood starts from the seed's own tile, whatever the rough body says.
+        std::vector<int> tiles = smooth.tilesMeeting(cv::Rect(seed, cv::Size(1, 1)));
+        const std::vector<int> rough = roughBodyTiles(image, smooth, seed);
+        tiles.insert(tiles.end(), rough.begin(), rough.end());
+        smooth.requireTiles(tiles);
         filled = floodBody(smooth, seed);
     }
 
@@ -156,7 +167,8 @@ std::vector<int> MoleDetector::tilesThatMayTurnWhite(const cv::Mat& image,
 std::vector<int> MoleDetector::roughBodyTiles(const cv::Mat& image, const TiledMedian& smooth,
                                               cv::Point seed) {
     // A rough body from a quarter-size copy, only to work out most of the tiles the exact flood
-    // will need in one go; whatever it misses, the exact flood asks for itself.
+    // will need in one go; whatever it misses, the exact flood asks for itself. Every fourth
+    // pixel with a small median is rough enough for that and reads a sixteenth of the image.
     constexpr int kScale = 4;
     std::vector<int> tiles;
     if (image.cols < 8 * kScale || image.rows < 8 * kScale) {
@@ -164,8 +176,8 @@ std::vector<int> MoleDetector::roughBodyTiles(const cv::Mat& image, const TiledM
     }
     cv::Mat small;
     cv::resize(image, small, cv::Size(image.cols / kScale, image.rows / kScale), 0, 0,
-               cv::INTER_AREA);
-    cv::medianBlur(small, small, 5);
+               cv::INTER_NEAREST);
+    cv::medianBlur(small, small, 3);
     const double sx = static_cast<double>(small.cols) / image.cols;
     const double sy = static_cast<double>(small.rows) / image.rows;
     const cv::Point smallSeed(std::min(static_cast<int>(seed.x * sx), small.cols - 1),

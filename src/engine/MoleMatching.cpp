@@ -4,6 +4,7 @@
 #include <climits>
 #include <future>
 #include <iostream>
+#include <limits>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -36,6 +37,43 @@ cv::Mat patchAround(cv::Point2f p, const cv::Mat& image) {
     const cv::Rect rect(static_cast<int>(p.x - kPatchHalf), static_cast<int>(p.y - kPatchHalf),
                         kPatchSide, kPatchSide);
     return image(rect);
+}
+
+// The moving moles of `moles` with their patch correlation to `templ`, best first. Only the best
+// is used, so the transform is run only for the moles whose exact estimate comes within reach
+// of the best estimate: the others cannot beat it. When the best value is unique, it alone is
+// returned; when several moles share it, the whole list is, sorted as a full run would sort it.
+std::vector<std::pair<float, int>> bestByCorrelation(const PatchCorrelation& templ,
+                                                     const std::vector<PatchCorrelation>& patches,
+                                                     const std::vector<int>& moles) {
+    std::vector<double> estimates;
+    estimates.reserve(moles.size());
+    double bestEstimate = -std::numeric_limits<double>::infinity();
+    for (const int m : moles) {
+        estimates.push_back(PatchCorrelation::estimate(patches[m], templ));
+        bestEstimate = std::max(bestEstimate, estimates.back());
+    }
+    std::vector<std::pair<float, int>> close;
+    for (size_t k = 0; k < moles.size(); ++k) {
+        if (estimates[k] >= bestEstimate - 2 * PatchCorrelation::kEstimateReach) {
+            close.emplace_back(PatchCorrelation::correlate(patches[moles[k]], templ), moles[k]);
+        }
+    }
+    const auto best = std::max_element(
+        close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const bool unique = best != close.end() &&
+                        std::count_if(close.begin(), close.end(),
+                                      [&](const auto& c) { return c.first == best->first; }) == 1;
+    if (unique) {
+        return {*best};
+    }
+    std::vector<std::pair<float, int>> all;
+    for (const int m : moles) {
+        all.emplace_back(PatchCorrelation::correlate(patches[m], templ), m);
+    }
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    return all;
 }
 
 // Stronger unsharp masking of a blue-channel crop, for patch correlation.
@@ -350,15 +388,13 @@ MoleMatching::candidatesByCorrelation(const cv::Mat& refCrop, cv::Point2f origin
             }
             const int quadrant = MoleGeometry::quadrantOf(p, refCrop);
             const PatchCorrelation templ(patchAround(p, refCrop));
-            std::vector<std::pair<float, int>> candidates;
+            std::vector<int> quadrantMoles;
             for (int m = 0; m < static_cast<int>(movPatches.size()); ++m) {
                 if (movQuadrants[m] == quadrant && !movPatches[m].empty()) {
-                    candidates.emplace_back(PatchCorrelation::correlate(movPatches[m], templ), m);
+                    quadrantMoles.push_back(m);
                 }
             }
-            std::sort(candidates.begin(), candidates.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
-            lists[l] = std::move(candidates);
+            lists[l] = bestByCorrelation(templ, movPatches, quadrantMoles);
         }
     });
     return lists;

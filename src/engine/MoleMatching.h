@@ -152,8 +152,9 @@ private:
     // unusable.
     bool estimateSpline(const PointList& from, const PointList& to, double regularisation);
     void pairInitially(PointList& matchedRef, PointList& matchedMov, PointList& unmatchedRef);
-    // For every reference mole whose patch fits its crop, the moving moles of its quadrant with
-    // their patch correlation, best first; nothing for a mole whose patch does not fit.
+    // For every reference mole whose patch fits its crop, its best moving mole of the same
+    // quadrant by patch correlation with that correlation (all of them, best first, when the
+    // best value is shared); nothing for a mole whose patch does not fit.
     std::vector<std::optional<std::vector<std::pair<float, int>>>>
     candidatesByCorrelation(const cv::Mat& refCrop, cv::Point2f origin,
                             const std::vector<PatchCorrelation>& movPatches,

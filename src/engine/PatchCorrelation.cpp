@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include <opencv2/core/hal/hal.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace cutivo {
@@ -35,6 +37,7 @@ void inverseFirstRow(cv::Mat& spectrum) {
 PatchCorrelation::PatchCorrelation(const cv::Mat& patch) {
     CV_Assert(patch.type() == CV_8UC1 && !patch.empty());
     size_ = patch.size();
+    pixels_ = patch.clone();
     // Zero-padded to the transform size; only the patch's rows hold values.
     spectrum_ = cv::Mat::zeros(transformSize(size_), CV_32F);
     patch.convertTo(spectrum_(cv::Rect(cv::Point(), size_)), CV_32F);
@@ -84,6 +87,42 @@ float PatchCorrelation::correlate(const PatchCorrelation& image, const PatchCorr
         num = 0;
     }
     return static_cast<float>(num);
+}
+
+double PatchCorrelation::estimate(const PatchCorrelation& image, const PatchCorrelation& templ) {
+    if (image.empty() || templ.empty() || image.size_ != templ.size_ ||
+        image.sumOfSquares_ == 0.0 || templ.sumOfSquares_ == 0.0) {
+        return 0.0;
+    }
+    // Exact: at most 255 * 255 per pixel, summed in 32-bit lanes over at most 32768 pixels at a
+    // time. The prepared pixels are continuous copies.
+    constexpr int kRun = 32768;
+    const uchar* a = image.pixels_.ptr<uchar>();
+    const uchar* b = templ.pixels_.ptr<uchar>();
+    const int count = image.size_.area();
+    std::int64_t products = 0;
+    for (int start = 0; start < count; start += kRun) {
+        const int end = std::min(start + kRun, count);
+        int x = start;
+        cv::v_int32x4 lanes = cv::v_setzero_s32();
+        for (; x + 16 <= end; x += 16) {
+            cv::v_uint16x8 aLow;
+            cv::v_uint16x8 aHigh;
+            cv::v_uint16x8 bLow;
+            cv::v_uint16x8 bHigh;
+            cv::v_expand(cv::v_load(a + x), aLow, aHigh);
+            cv::v_expand(cv::v_load(b + x), bLow, bHigh);
+            lanes += cv::v_dotprod(cv::v_reinterpret_as_s16(aLow), cv::v_reinterpret_as_s16(bLow));
+            lanes +=
+                cv::v_dotprod(cv::v_reinterpret_as_s16(aHigh), cv::v_reinterpret_as_s16(bHigh));
+        }
+        std::int32_t run = cv::v_reduce_sum(lanes);
+        for (; x < end; ++x) {
+            run += static_cast<std::int32_t>(a[x]) * b[x];
+        }
+        products += run;
+    }
+    return static_cast<double>(products) / std::sqrt(image.sumOfSquares_ * templ.sumOfSquares_);
 }
 
 } // namespace cutivo

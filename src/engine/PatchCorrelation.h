@@ -20,12 +20,20 @@ public:
     // of the same size: result.at<float>(0, 0). Patches of different sizes give 0.
     static float correlate(const PatchCorrelation& image, const PatchCorrelation& templ);
 
+    // The same correlation worked out exactly, from integer sums with one rounding at the end,
+    // at a small fraction of the cost. correlate() differs from it by the single-precision
+    // transforms' rounding only, far less than kEstimateReach; patches of different sizes or a
+    // missing patch give 0, as correlate() does.
+    static double estimate(const PatchCorrelation& image, const PatchCorrelation& templ);
+    static constexpr double kEstimateReach = 1e-3;
+
     bool empty() const { return spectrum_.empty(); }
     cv::Size size() const { return size_; }
 
 private:
     cv::Size size_;
     cv::Mat spectrum_;
+    cv::Mat pixels_;
     double sumOfSquares_ = 0.0; // as an image: the window's sum of squares
     double norm_ = 0.0;         // as a template: the norm matchTemplate derives from its moments
 };

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgproc.hpp>
+
+#include "engine/HistogramMedian.h"
 
 namespace cutivo {
 
@@ -92,16 +93,8 @@ void TiledMedian::computeRun(int tileRow, int firstColumn, int endColumn) {
         cv::Rect(firstColumn * tileSize_.width, tileRow * tileSize_.height,
                  (endColumn - firstColumn) * tileSize_.width, tileSize_.height) &
         whole;
-    const int half = kernelSize_ / 2;
-    const cv::Rect source = cv::Rect(target.x - half, target.y - half, target.width + 2 * half,
-                                     target.height + 2 * half) &
-                            whole;
-    // A copy of its own: the median sees the source's cut edges as image edges, and those
-    // pixels lie beyond the target; at the image's own edges both see the same border.
-    const cv::Mat piece = image_(source).clone();
-    cv::Mat result;
-    cv::medianBlur(piece, result, kernelSize_);
-    result(target - source.tl()).copyTo(values_(target));
+    cv::Mat median = values_(target);
+    HistogramMedian::apply(image_, kernelSize_, target, median);
 }
 
 } // namespace cutivo

@@ -1,5 +1,7 @@
 // Prepared patches must give cv::matchTemplate's TM_CCORR_NORMED value bit for bit: the initial
 // pairing picks each mole's partner by these values, so any difference could change a pair.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -92,12 +94,46 @@ TEST(PatchCorrelationTest, ViewsIntoACropEqualCopies) {
     EXPECT_TRUE(sameBits(actual, expected)) << actual << " vs " << expected;
 }
 
+// The pairing runs the transform only for moles whose exact estimate comes within reach of the
+// best one; that is sound only if every transform value lies within reach of its estimate. The
+// rounding must in fact stay a hundred times smaller, on every kind of patch and size.
+TEST(PatchCorrelationTest, EstimateStaysWellWithinReachOfTheTransformValue) {
+    std::mt19937 random(23);
+    double largest = 0.0;
+    for (const cv::Size size :
+         {cv::Size(30, 30), cv::Size(17, 23), cv::Size(64, 48), cv::Size(8, 1), cv::Size(1, 9)}) {
+        const std::vector<cv::Mat> patches = patchesOfSize(size, random);
+        std::vector<PatchCorrelation> prepared;
+        for (const cv::Mat& patch : patches) {
+            prepared.emplace_back(patch);
+        }
+        for (size_t i = 0; i < patches.size(); ++i) {
+            for (size_t t = 0; t < patches.size(); ++t) {
+                const double difference =
+                    std::abs(PatchCorrelation::correlate(prepared[i], prepared[t]) -
+                             PatchCorrelation::estimate(prepared[i], prepared[t]));
+                largest = std::max(largest, difference);
+                ASSERT_LE(difference, PatchCorrelation::kEstimateReach / 100)
+                    << size << " image " << i << " template " << t;
+            }
+        }
+    }
+    // Near-equal values are told apart by the transform, not the estimate: it is not a copy.
+    EXPECT_GT(largest, 0.0);
+}
+
 TEST(PatchCorrelationTest, MismatchedOrMissingPatchesGiveZero) {
     const cv::Mat a(30, 30, CV_8UC1, cv::Scalar(100));
     const cv::Mat b(29, 30, CV_8UC1, cv::Scalar(100));
     EXPECT_EQ(PatchCorrelation::correlate(PatchCorrelation(a), PatchCorrelation(b)), 0.0f);
     EXPECT_EQ(PatchCorrelation::correlate(PatchCorrelation(), PatchCorrelation(a)), 0.0f);
     EXPECT_EQ(PatchCorrelation::correlate(PatchCorrelation(a), PatchCorrelation(a)), 1.0f);
+    EXPECT_EQ(PatchCorrelation::estimate(PatchCorrelation(a), PatchCorrelation(b)), 0.0);
+    EXPECT_EQ(PatchCorrelation::estimate(PatchCorrelation(), PatchCorrelation(a)), 0.0);
+    const cv::Mat black(30, 30, CV_8UC1, cv::Scalar(0));
+    EXPECT_EQ(PatchCorrelation::estimate(PatchCorrelation(black), PatchCorrelation(a)), 0.0);
+    EXPECT_EQ(PatchCorrelation::correlate(PatchCorrelation(black), PatchCorrelation(a)), 0.0f);
+    EXPECT_DOUBLE_EQ(PatchCorrelation::estimate(PatchCorrelation(a), PatchCorrelation(a)), 1.0);
 }
 
 } // namespace
