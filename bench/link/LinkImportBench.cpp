@@ -246,6 +246,7 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     const WalCheckpointer::Stats log = context.store().checkpointer().stats();
     state.counters["log_longest_frames"] = log.longestLog;
     state.counters["log_waits_at_bound"] = log.waits;
+    state.counters["log_waited_ms"] = static_cast<double>(log.waitedMs);
     state.counters["log_writer_checkpoints"] = log.writerPasses;
     server->stopServerSocketUtil();
 }

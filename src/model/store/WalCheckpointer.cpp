@@ -73,9 +73,10 @@ void WalCheckpointer::stop() {
     if (done.passes == 0 && done.writerPasses == 0 && done.failures == 0) {
         return;
     }
-    LOG_INFO("Log checkpoints: {} in the background, {} waits at the bound, {} by the writer, {} "
-             "failed; longest log {} frames",
-             done.passes, done.waits, done.writerPasses, done.failures, done.longestLog);
+    LOG_INFO("Log checkpoints: {} in the background, {} waits at the bound ({} ms), {} by the "
+             "writer, {} failed; longest log {} frames",
+             done.passes, done.waits, done.waitedMs, done.writerPasses, done.failures,
+             done.longestLog);
 }
 
 WalCheckpointer::Stats WalCheckpointer::stats() const {
@@ -104,11 +105,16 @@ void WalCheckpointer::committed(sqlite3* db, int frames) {
     }
     // The writer committed again before the log was copied whole: it waits for the copy, so
     // that its next write starts the log from the beginning.
+    const auto waitStart = std::chrono::steady_clock::now();
+    const bool caughtUp = waitForCatchUp(frames);
     {
         std::lock_guard lock(mutex_);
         ++stats_.waits;
+        stats_.waitedMs += std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - waitStart)
+                               .count();
     }
-    if (waitForCatchUp(frames)) {
+    if (caughtUp) {
         return;
     }
     int log = 0;

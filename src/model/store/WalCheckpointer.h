@@ -31,6 +31,7 @@ public:
     struct Stats {
         int passes = 0;       // checkpoints run on the checkpointer thread
         int waits = 0;        // commits that waited at the bound
+        qint64 waitedMs = 0;  // how long they waited, together
         int writerPasses = 0; // checkpoints the writer ran itself
         int failures = 0;     // checkpoints that failed (busy excepted)
         int longestLog = 0;   // the most frames the log held after a commit
