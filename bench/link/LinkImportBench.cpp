@@ -242,6 +242,12 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     const double records = static_cast<double>(state.iterations() * kRecords);
     state.counters["cpu_ms_per_record"] = processCpu * 1e3 / records;
     state.counters["main_cpu_ms_per_record"] = mainCpu * 1e3 / records;
+    // The store's log: how long it grew, and how often a commit waited for its copy.
+    const WalCheckpointer::Stats log = context.store().checkpointer().stats();
+    state.counters["log_longest_frames"] = log.longestLog;
+    state.counters["log_waits_at_bound"] = log.waits;
+    state.counters["log_waited_ms"] = static_cast<double>(log.waitedMs);
+    state.counters["log_writer_checkpoints"] = log.writerPasses;
     server->stopServerSocketUtil();
 }
 BENCHMARK(BM_ImportImagesOverLink)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -265,6 +265,16 @@ QVariantMap LinkObjectImporter::failureOf(const QVariantMap& message, const char
 
 QVariantMap LinkObjectImporter::stage(const QVariantMap& message, const Pictures& pictures,
                                       bool* staged) {
+    // The parent is looked up once for this record, and forgotten when it is staged.
+    struct MemoScope {
+        ParentMemo& memo;
+        explicit MemoScope(ParentMemo& m)
+            : memo(m) {
+            memo = {};
+            memo.active = true;
+        }
+        ~MemoScope() { memo = {}; }
+    } memoScope(parentMemo_);
     const QString className = message.value(QStringLiteral("class")).toString();
     const QVariantMap data = message.value(kData).toMap();
     const QVariant ssid = data.value(kSsid);
@@ -490,8 +500,17 @@ QString LinkObjectImporter::checkParents(const QString& className, const QVarian
 
 ManagedObject* LinkObjectImporter::parentOf(const QVariantMap& message,
                                             const QString& parentClass) {
-    return LinkRecordLookup::find(*session_.context, parentClass, ownerSsid(message),
-                                  ownerUuid(message));
+    const QVariant ssid = ownerSsid(message);
+    const QVariant uuid = ownerUuid(message);
+    if (parentMemo_.valid && parentMemo_.parentClass == parentClass && parentMemo_.ssid == ssid &&
+        parentMemo_.uuid == uuid) {
+        return parentMemo_.parent;
+    }
+    ManagedObject* parent = LinkRecordLookup::find(*session_.context, parentClass, ssid, uuid);
+    if (parentMemo_.active) {
+        parentMemo_ = {true, true, parentClass, ssid, uuid, parent};
+    }
+    return parent;
 }
 
 bool LinkObjectImporter::exists(const QString& className, const QVariant& ssid,

@@ -101,6 +101,18 @@ private:
                          QSet<QString>* posted = nullptr);
 
     LinkSession session_;
+    // The parent found for the record being staged: its checks and its link look it up three
+    // times, and nothing in between adds or removes records. Kept only while one record is
+    // staged.
+    struct ParentMemo {
+        bool active = false;
+        bool valid = false;
+        QString parentClass;
+        QVariant ssid;
+        QVariant uuid;
+        ManagedObject* parent = nullptr;
+    };
+    ParentMemo parentMemo_;
 };
 
 } // namespace cutivo

@@ -23,7 +23,12 @@ PersistentStore::OpenFailure PersistentStore::classify(const SqliteDatabase& db)
     return OpenFailure::Other;
 }
 
+PersistentStore::~PersistentStore() {
+    checkpointer_.stop();
+}
+
 bool PersistentStore::open(const QString& path, QString* error) {
+    checkpointer_.stop();
     auto fail = [this, error](OpenFailure failure, const QString& reason) {
         openFailure_ = failure;
         if (error != nullptr) {
@@ -65,7 +70,24 @@ bool PersistentStore::open(const QString& path, QString* error) {
     // The side files exist now; whatever made them, they are the owner's alone.
     OwnerOnlyFiles::restrictStore(path);
     nextObjectId_ = maxId->toLongLong() + 1;
+    startCheckpointer();
     return true;
+}
+
+void PersistentStore::startCheckpointer() {
+    const auto mode = db_.scalar(QStringLiteral("PRAGMA journal_mode"));
+    const auto pageSize = db_.scalar(QStringLiteral("PRAGMA page_size"));
+    if (!mode || mode->toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 ||
+        !pageSize) {
+        return; // a store in memory keeps no log
+    }
+    // Once the log starts again from its beginning, its file is cut back to the bound.
+    const qint64 frameBytes = pageSize->toLongLong() + 24;
+    db_.execute(QStringLiteral("PRAGMA journal_size_limit=%1")
+                    .arg(qint64(logLimits_.boundFrames) * frameBytes));
+    if (!checkpointer_.start(db_.handle(), path_, logLimits_)) {
+        LOG_WARNING("The store's log is checkpointed on commit");
+    }
 }
 
 bool PersistentStore::migrateInferred(QString* error) {

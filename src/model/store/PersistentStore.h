@@ -4,6 +4,7 @@
 
 #include "model/store/ManagedObjectModel.h"
 #include "model/store/SqliteDatabase.h"
+#include "model/store/WalCheckpointer.h"
 
 namespace cutivo {
 
@@ -14,7 +15,17 @@ public:
     // healthy store that could not be used just now.
     enum class OpenFailure { None, NotAStore, Busy, DiskFull, Other };
 
-    explicit PersistentStore(const ManagedObjectModel& model) : model_(model) {}
+    explicit PersistentStore(const ManagedObjectModel& model)
+        : model_(model) {}
+    ~PersistentStore();
+    PersistentStore(const PersistentStore&) = delete;
+    PersistentStore& operator=(const PersistentStore&) = delete;
+
+    // How long the write-ahead log may grow. Set before open(); tests use small logs.
+    void setLogLimits(WalCheckpointer::Limits limits) { logLimits_ = limits; }
+    // The log's checkpoints run on a thread of their own while the store is open (unless the
+    // thread could not start: the store then checkpoints on commit, as SQLite does by itself).
+    const WalCheckpointer& checkpointer() const { return checkpointer_; }
 
     // Opens or creates the file. A store written by another model is brought up to this one by
     // inferred migration (new tables and columns); false with an error when the file cannot be
@@ -31,6 +42,7 @@ public:
 
 private:
     bool migrateInferred(QString* error);
+    void startCheckpointer();
     static OpenFailure classify(const SqliteDatabase& db);
 
     const ManagedObjectModel& model_;
@@ -38,6 +50,9 @@ private:
     QString path_;
     qint64 nextObjectId_ = 1;
     OpenFailure openFailure_ = OpenFailure::None;
+    WalCheckpointer::Limits logLimits_;
+    // Declared after the connection: stopped before it closes.
+    WalCheckpointer checkpointer_;
 };
 
 } // namespace cutivo

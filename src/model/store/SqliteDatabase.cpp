@@ -248,9 +248,10 @@ bool SqliteStatement::bind(int index, const QVariant& value) {
             rc = sqlite3_bind_double(stmt_, index, value.toDouble());
             break;
         case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
+            // Shares the value's bytes; they stay alive in held_ until the bindings are cleared.
+            const QByteArray& bytes = held_.emplace_back(value.toByteArray());
             rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(),
-                                     static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+                                     static_cast<sqlite3_uint64>(bytes.size()), SQLITE_STATIC);
             break;
         }
         case QMetaType::QDateTime:
@@ -260,9 +261,9 @@ bool SqliteStatement::bind(int index, const QVariant& value) {
                                          1000.0);
             break;
         default: {
-            const QByteArray text = value.toString().toUtf8();
+            const QByteArray& text = held_.emplace_back(value.toString().toUtf8());
             rc = sqlite3_bind_text64(stmt_, index, text.constData(),
-                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT,
+                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_STATIC,
                                      SQLITE_UTF8);
         }
         }
@@ -305,7 +306,9 @@ bool SqliteStatement::run() {
 bool SqliteStatement::reset() {
     failed_ = false;
     sqlite3_clear_bindings(stmt_);
-    return sqlite3_reset(stmt_) == SQLITE_OK;
+    const bool ok = sqlite3_reset(stmt_) == SQLITE_OK;
+    held_.clear(); // SQLite no longer points at them
+    return ok;
 }
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }

@@ -108,7 +108,8 @@ public:
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-    bool bind(int index, const QVariant& value); // 1-based
+    // 1-based. Texts and blobs are not copied: the statement keeps a reference to their bytes.
+    bool bind(int index, const QVariant& value);
     bool bindAll(const QVariantList& values);
     // True while a row is available; false at the end or on error (see failed()).
     bool step();
@@ -128,6 +129,9 @@ private:
     SqliteDatabase& db_;
     sqlite3_stmt* stmt_;
     bool failed_ = false;
+    // The bytes of bound texts and blobs: SQLite reads them in place (no copy of a picture's
+    // bytes per bind) until the bindings are cleared at reset() or the statement is finalised.
+    std::vector<QByteArray> held_;
 };
 
 } // namespace cutivo
