@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <cmath>
+#include <unordered_map>
 
 #include "log/Log.h"
 #include "model/store/StoreSchema.h"
@@ -41,9 +43,151 @@ QVariant fromColumn(const SqliteStatement& row, int column, AttributeType type) 
 
 } // namespace
 
+// The SQL texts the context runs again and again, built on first use and kept for the context's
+// life (its model does not change under it). Statements compiled from them are kept by the
+// database's statement cache, looked up by these very texts.
+struct ManagedObjectContext::QueryTexts {
+    struct OfEntity {
+        QString unionAll;
+        QString fetchHead;
+        QString rowById;
+        std::vector<QString> valueById;
+        std::vector<QString> storedById;
+    };
+    struct Members {
+        const EntityDescription* destination = nullptr;
+        QString sql;
+    };
+
+    explicit QueryTexts(ManagedObjectContext& owner)
+        : context(owner) {}
+
+    // Every concrete table at or below the entity: id, concrete entity name and the columns
+    // they share.
+    const QString& unionOf(const EntityDescription& entity) {
+        OfEntity& texts = entities[&entity];
+        if (texts.unionAll.isEmpty()) {
+            texts.unionAll = unionText(entity);
+        }
+        return texts.unionAll;
+    }
+
+    // Rows of the entity and its subentities: id, concrete entity name, then its row layout.
+    const QString& fetchHead(const EntityDescription& entity) {
+        OfEntity& texts = entities[&entity];
+        if (texts.fetchHead.isEmpty()) {
+            const RowLayout& layout = context.rowLayout(entity);
+            texts.fetchHead =
+                QStringLiteral("SELECT id, z_entity%1 FROM (%2)")
+                    .arg(layout.columns.isEmpty() ? QString()
+                                                  : QStringLiteral(", ") + layout.select,
+                         unionOf(entity));
+        }
+        return texts.fetchHead;
+    }
+
+    // One row of the entity's own table, in its row layout.
+    const QString& rowById(const EntityDescription& entity) {
+        OfEntity& texts = entities[&entity];
+        if (texts.rowById.isEmpty()) {
+            const RowLayout& layout = context.rowLayout(entity);
+            texts.rowById =
+                QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+                    .arg(layout.columns.isEmpty() ? QStringLiteral("id") : layout.select,
+                         StoreSchema::quoted(entity.tableName()));
+        }
+        return texts.rowById;
+    }
+
+    // One attribute's column of one row.
+    const QString& valueById(const EntityDescription& entity, int attribute) {
+        return attributeText(entities[&entity].valueById, entity, attribute,
+                             QStringLiteral("SELECT %1 FROM %2 WHERE id = ?"));
+    }
+
+    // Whether one attribute's column of one row holds a value.
+    const QString& storedById(const EntityDescription& entity, int attribute) {
+        return attributeText(entities[&entity].storedById, entity, attribute,
+                             QStringLiteral("SELECT %1 IS NOT NULL FROM %2 WHERE id = ?"));
+    }
+
+    // The members of a to-many relationship, in its order, bound to the owner's id.
+    const Members& members(const RelationshipDescription& relationship) {
+        Members& found = relationships[&relationship];
+        if (found.sql.isEmpty()) {
+            found.destination = context.model().entity(relationship.destination);
+            if (found.destination != nullptr &&
+                !found.destination->concreteSubentities().isEmpty()) {
+                found.sql =
+                    fetchHead(*found.destination) + QStringLiteral(" WHERE ") +
+                    StoreSchema::quoted(relationship.inverse) + QStringLiteral(" = ? ORDER BY ") +
+                    (relationship.ordered
+                         ? StoreSchema::quoted(StoreSchema::orderColumn(relationship.inverse)) +
+                               QStringLiteral(", id")
+                         : QStringLiteral("id"));
+            }
+        }
+        return found;
+    }
+
+    const QString entityById = QStringLiteral("SELECT entity FROM %1 WHERE id = ?")
+                                   .arg(StoreSchema::quoted(StoreSchema::kObjectsTable));
+
+private:
+    QString unionText(const EntityDescription& entity) const {
+        const ManagedObjectModel& model = context.model();
+        QStringList quotedColumns;
+        for (const auto& column : StoreSchema::columnsOf(model, entity)) {
+            quotedColumns << StoreSchema::quoted(column);
+        }
+        const QString columnList =
+            quotedColumns.isEmpty()
+                ? QString()
+                : QStringLiteral(", ") + quotedColumns.join(QStringLiteral(", "));
+        QStringList selects;
+        for (const auto& concrete : entity.concreteSubentities()) {
+            selects << QStringLiteral("SELECT id, '%1' AS z_entity%2 FROM %3")
+                           .arg(concrete, columnList,
+                                StoreSchema::quoted(model.entity(concrete)->tableName()));
+        }
+        return selects.join(QStringLiteral(" UNION ALL "));
+    }
+
+    static const QString& attributeText(std::vector<QString>& texts,
+                                        const EntityDescription& entity, int attribute,
+                                        const QString& pattern) {
+        if (texts.empty()) {
+            texts.resize(static_cast<size_t>(entity.attributes().size()));
+        }
+        QString& text = texts[static_cast<size_t>(attribute)];
+        if (text.isEmpty()) {
+            text = pattern.arg(StoreSchema::quoted(entity.attributes()[attribute].name),
+                               StoreSchema::quoted(entity.tableName()));
+        }
+        return text;
+    }
+
+    ManagedObjectContext& context;
+    // Node-based: texts handed out stay where they are while others are added.
+    std::unordered_map<const EntityDescription*, OfEntity> entities;
+    std::unordered_map<const RelationshipDescription*, Members> relationships;
+};
+
+// A background read in flight: the callers waiting for its value, and the count of written
+// pictures and secure values when its bytes were read (a later write makes them stale).
+struct ManagedObjectContext::SharedReads {
+    struct Read {
+        quint64 writesBefore = 0;
+        std::vector<TransformedValueDone> waiting;
+    };
+    QHash<QPair<qint64, int>, std::shared_ptr<Read>> inFlight;
+};
+
 ManagedObjectContext::ManagedObjectContext(PersistentStore& store, QObject* parent)
     : QObject(parent)
-    , store_(store) {
+    , store_(store)
+    , queryTexts_(std::make_unique<QueryTexts>(*this))
+    , sharedReads_(std::make_unique<SharedReads>()) {
     qRegisterMetaType<cutivo::ObjectsChange>();
 }
 
@@ -134,10 +278,7 @@ ManagedObject* ManagedObjectContext::existingObject(qint64 objectId) {
     if (found != objects_.end()) {
         return found->second.get();
     }
-    const auto entity = store_.database().scalar(
-        QStringLiteral("SELECT entity FROM %1 WHERE id = ?")
-            .arg(StoreSchema::quoted(StoreSchema::kObjectsTable)),
-        {objectId});
+    const auto entity = store_.database().scalar(queryTexts_->entityById, {objectId});
     return entity ? materialise(entity->toString(), objectId) : nullptr;
 }
 
@@ -211,17 +352,13 @@ void ManagedObjectContext::fillFromRow(ManagedObject* object, const RowLayout& l
 
 bool ManagedObjectContext::loadRow(ManagedObject* object) {
     const EntityDescription& entity = object->entity();
-    const RowLayout& layout = rowLayout(entity);
-    auto row = store_.database().prepareCached(
-        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-            .arg(layout.columns.isEmpty() ? QStringLiteral("id") : layout.select,
-                 StoreSchema::quoted(entity.tableName())));
+    auto row = store_.database().prepareCached(queryTexts_->rowById(entity));
     if (!row || !row->bind(1, object->objectId()) || !row->step()) {
         LOG_ERROR("Could not read {} {}: {}", entity.name().toStdString(), object->objectId(),
                   store_.database().lastError().toStdString());
         return false;
     }
-    fillFromRow(object, layout, *row, 0);
+    fillFromRow(object, rowLayout(entity), *row, 0);
     return true;
 }
 
@@ -235,10 +372,8 @@ QVariant ManagedObjectContext::loadTransformed(const ManagedObject* object, int 
         return cached;
     }
     const AttributeDescription& attribute = object->entity().attributes()[attributeIndex];
-    auto row = store_.database().prepareCached(
-        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-            .arg(StoreSchema::quoted(attribute.name),
-                 StoreSchema::quoted(object->entity().tableName())));
+    auto row =
+        store_.database().prepareCached(queryTexts_->valueById(object->entity(), attributeIndex));
     if (!row || !row->bind(1, object->objectId()) || !row->step() || row->isNull(0)) {
         return {};
     }
@@ -340,10 +475,16 @@ void ManagedObjectContext::readTransformedInBackground(const ManagedObject* obje
         done(object->value(attribute));
         return;
     }
-    auto row = store_.database().prepareCached(
-        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-            .arg(StoreSchema::quoted(attribute),
-                 StoreSchema::quoted(object->entity().tableName())));
+    // The same stored bytes already on their way (nothing written since they were read): this
+    // caller waits for that decryption instead of starting another.
+    const QPair<qint64, int> readKey{object->objectId(), index};
+    const auto inFlight = sharedReads_->inFlight.constFind(readKey);
+    if (inFlight != sharedReads_->inFlight.cend() &&
+        (*inFlight)->writesBefore == transformedWrites_) {
+        (*inFlight)->waiting.push_back(std::move(done));
+        return;
+    }
+    auto row = store_.database().prepareCached(queryTexts_->valueById(object->entity(), index));
     if (!row || !row->bind(1, object->objectId()) || !row->step() || row->isNull(0)) {
         done({});
         return;
@@ -351,35 +492,55 @@ void ManagedObjectContext::readTransformedInBackground(const ManagedObject* obje
     auto promise = std::make_shared<QPromise<QVariant>>();
     QFuture<QVariant> future = promise->future();
     promise->start();
+    auto read = std::make_shared<SharedReads::Read>();
+    read->writesBefore = transformedWrites_;
+    read->waiting.push_back(std::move(done));
+    sharedReads_->inFlight.insert(readKey, read);
+    // The continuation is dropped with the context.
+    future.then(this, [this, readKey, attribute, read](QVariant value) {
+        const auto entry = sharedReads_->inFlight.find(readKey);
+        if (entry != sharedReads_->inFlight.end() && *entry == read) {
+            sharedReads_->inFlight.erase(entry);
+        }
+        // Each waiting caller is answered as if its read had finished on its own, in the order
+        // they asked: one of them may change or delete the object (or close the store) before
+        // the next is answered.
+        const std::vector<TransformedValueDone> waiting = std::move(read->waiting);
+        const quint64 writesBefore = read->writesBefore;
+        const QString name = attribute;
+        const TransformedValueCache::Key valueKey{readKey.first, readKey.second};
+        const QPointer<ManagedObjectContext> alive(this);
+        for (const TransformedValueDone& done : waiting) {
+            if (alive.isNull()) {
+                return;
+            }
+            const auto found = objects_.find(valueKey.objectId);
+            ManagedObject* current = found != objects_.end() ? found->second.get() : nullptr;
+            if (current == nullptr || current->isDeleted()) {
+                done({});
+                continue;
+            }
+            if (writesBefore != transformedWrites_ ||
+                current->loaded_[static_cast<size_t>(valueKey.attribute)]) {
+                done(current->value(name)); // changed meanwhile: the current value
+                continue;
+            }
+            const QVariant cached = cache_.take(valueKey);
+            if (cached.isValid()) {
+                done(cached);
+                continue;
+            }
+            cache_.put(valueKey, value);
+            done(value);
+        }
+    });
+    // Started once the continuation is in place: the value finishing on the worker then always
+    // reaches this thread through its event loop, never inside this call.
     QThreadPool::globalInstance()->start(
         [promise, reader = std::move(reader), bytes = row->blob(0)] {
             promise->addResult(reader(bytes));
             promise->finish();
         });
-    const quint64 writesBefore = transformedWrites_;
-    const qint64 objectId = object->objectId();
-    // The continuation is dropped with the context.
-    future.then(this, [this, objectId, index, attribute, writesBefore,
-                       done = std::move(done)](QVariant value) {
-        const auto found = objects_.find(objectId);
-        ManagedObject* current = found != objects_.end() ? found->second.get() : nullptr;
-        if (current == nullptr || current->isDeleted()) {
-            done({});
-            return;
-        }
-        if (writesBefore != transformedWrites_ || current->loaded_[static_cast<size_t>(index)]) {
-            done(current->value(attribute)); // changed meanwhile: the current value
-            return;
-        }
-        const TransformedValueCache::Key key{objectId, index};
-        const QVariant cached = cache_.take(key);
-        if (cached.isValid()) {
-            done(cached);
-            return;
-        }
-        cache_.put(key, value);
-        done(value);
-    });
 }
 
 bool ManagedObjectContext::hasTransformedValue(const ManagedObject* object,
@@ -402,10 +563,8 @@ bool ManagedObjectContext::hasTransformedValue(const ManagedObject* object,
     if (!transformer || !transformer->hasKey()) {
         return false;
     }
-    const auto stored = store_.database().scalar(
-        QStringLiteral("SELECT %1 IS NOT NULL FROM %2 WHERE id = ?")
-            .arg(StoreSchema::quoted(attribute), StoreSchema::quoted(object->entity().tableName())),
-        {object->objectId()});
+    const auto stored = store_.database().scalar(queryTexts_->storedById(object->entity(), index),
+                                                 {object->objectId()});
     return stored && stored->toInt() == 1;
 }
 
@@ -446,36 +605,41 @@ SaveFailure ManagedObjectContext::failureOfStore() const {
     return db.lastErrorWasBusy() ? SaveFailure::StoreBusy : SaveFailure::StoreError;
 }
 
-QString ManagedObjectContext::unionOf(const EntityDescription& entity) const {
-    const QStringList columns = StoreSchema::columnsOf(model(), entity);
-    QStringList quotedColumns;
-    for (const auto& column : columns) {
-        quotedColumns << StoreSchema::quoted(column);
+namespace {
+
+QList<ManagedObject*> fetchFailed(const QString& entity, const QString& reason, QString* error) {
+    LOG_ERROR("Fetch of {} failed: {}", entity.toStdString(), reason.toStdString());
+    if (error != nullptr) {
+        *error = reason;
     }
-    const QString columnList =
-        quotedColumns.isEmpty() ? QString() : QStringLiteral(", ") + quotedColumns.join(QStringLiteral(", "));
-    QStringList selects;
-    for (const auto& concrete : entity.concreteSubentities()) {
-        selects << QStringLiteral("SELECT id, '%1' AS z_entity%2 FROM %3")
-                       .arg(concrete, columnList,
-                            StoreSchema::quoted(model().entity(concrete)->tableName()));
-    }
-    return selects.join(QStringLiteral(" UNION ALL "));
+    return {};
 }
 
+} // namespace
+
 QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request, QString* error) {
-    QList<ManagedObject*> result;
-    auto fail = [&](const QString& reason) {
-        LOG_ERROR("Fetch of {} failed: {}", request.entity.toStdString(), reason.toStdString());
-        if (error != nullptr) {
-            *error = reason;
-        }
-        return QList<ManagedObject*>{};
-    };
     const EntityDescription* entity = model().entity(request.entity);
     if (entity == nullptr || entity->concreteSubentities().isEmpty()) {
-        return fail(QStringLiteral("unknown entity"));
+        return fetchFailed(request.entity, QStringLiteral("unknown entity"), error);
     }
+    QString sql = queryTexts_->fetchHead(*entity);
+    if (!request.where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + request.where;
+    }
+    sql += QStringLiteral(" ORDER BY ") + (request.orderBy.isEmpty()
+                                               ? QStringLiteral("id")
+                                               : request.orderBy + QStringLiteral(", id"));
+    if (request.limit >= 0) {
+        sql += QStringLiteral(" LIMIT %1").arg(request.limit);
+    }
+    return fetchRows(*entity, sql, request.binds, error);
+}
+
+QList<ManagedObject*> ManagedObjectContext::fetchRows(const EntityDescription& fetched,
+                                                      const QString& sql, const QVariantList& binds,
+                                                      QString* error) {
+    const EntityDescription* entity = &fetched;
+    auto fail = [&](const QString& reason) { return fetchFailed(entity->name(), reason, error); };
     QString flushError;
     if (!flush(&flushError)) {
         return fail(flushError);
@@ -485,22 +649,11 @@ QList<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& request, Q
     // whole by its id.
     // A copy (implicitly shared): layouts of subentities may be added while the rows are read.
     const RowLayout layout = rowLayout(*entity);
-    QString sql =
-        QStringLiteral("SELECT id, z_entity%1 FROM (%2)")
-            .arg(layout.columns.isEmpty() ? QString() : QStringLiteral(", ") + layout.select,
-                 unionOf(*entity));
-    if (!request.where.isEmpty()) {
-        sql += QStringLiteral(" WHERE ") + request.where;
-    }
-    sql += QStringLiteral(" ORDER BY ") +
-           (request.orderBy.isEmpty() ? QStringLiteral("id") : request.orderBy + QStringLiteral(", id"));
-    if (request.limit >= 0) {
-        sql += QStringLiteral(" LIMIT %1").arg(request.limit);
-    }
     auto rows = store_.database().prepareCached(sql);
-    if (!rows || !rows->bindAll(request.binds)) {
+    if (!rows || !rows->bindAll(binds)) {
         return fail(store_.database().lastError());
     }
+    QList<ManagedObject*> result;
     QList<std::pair<qint64, QString>> unread;
     while (rows->step()) {
         const qint64 id = rows->integer(0);
@@ -548,7 +701,7 @@ qint64 ManagedObjectContext::count(const FetchRequest& request) {
     if (entity == nullptr || entity->concreteSubentities().isEmpty() || !flush()) {
         return 0;
     }
-    QString sql = QStringLiteral("SELECT count(*) FROM (%1)").arg(unionOf(*entity));
+    QString sql = QStringLiteral("SELECT count(*) FROM (%1)").arg(queryTexts_->unionOf(*entity));
     if (!request.where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + request.where;
     }
@@ -561,7 +714,7 @@ bool ManagedObjectContext::exists(const FetchRequest& request) {
     if (entity == nullptr || entity->concreteSubentities().isEmpty() || !flush()) {
         return false;
     }
-    QString sql = QStringLiteral("SELECT 1 FROM (%1)").arg(unionOf(*entity));
+    QString sql = QStringLiteral("SELECT 1 FROM (%1)").arg(queryTexts_->unionOf(*entity));
     if (!request.where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + request.where;
     }
@@ -571,14 +724,14 @@ bool ManagedObjectContext::exists(const FetchRequest& request) {
 
 QList<ManagedObject*> ManagedObjectContext::relatedObjects(
     const ManagedObject* object, const RelationshipDescription& relationship) {
-    const EntityDescription* destination = model().entity(relationship.destination);
-    FetchRequest request{relationship.destination};
-    request.where = StoreSchema::quoted(relationship.inverse) + QStringLiteral(" = ?");
-    request.binds = {object->objectId()};
-    if (relationship.ordered) {
-        request.orderBy = StoreSchema::quoted(StoreSchema::orderColumn(relationship.inverse));
+    const QueryTexts::Members& members = queryTexts_->members(relationship);
+    if (members.destination == nullptr) {
+        return {};
     }
-    return destination == nullptr ? QList<ManagedObject*>{} : fetch(request);
+    if (members.sql.isEmpty()) {
+        return fetchFailed(relationship.destination, QStringLiteral("unknown entity"), nullptr);
+    }
+    return fetchRows(*members.destination, members.sql, {object->objectId()}, nullptr);
 }
 
 qint64 ManagedObjectContext::nextOrder(const ManagedObject* parent,
@@ -592,8 +745,8 @@ qint64 ManagedObjectContext::nextOrder(const ManagedObject* parent,
     }
     const auto highest = store_.database().scalar(
         QStringLiteral("SELECT coalesce(max(%1), 0) FROM (%2) WHERE %3 = ?")
-            .arg(StoreSchema::quoted(StoreSchema::orderColumn(relationship.name)), unionOf(*entity),
-                 StoreSchema::quoted(relationship.name)),
+            .arg(StoreSchema::quoted(StoreSchema::orderColumn(relationship.name)),
+                 queryTexts_->unionOf(*entity), StoreSchema::quoted(relationship.name)),
         {parent->objectId()});
     return highest ? highest->toLongLong() + 1 : 1;
 }
@@ -826,6 +979,7 @@ void ManagedObjectContext::rollback() {
         db.rollback();
     }
     const QList<ManagedObject*> touched = unsaved_;
+    sharedReads_->inFlight.clear(); // their bytes may be the ones just dropped
     dirty_.clear();
     unsaved_.clear();
     unstorable_.clear();
@@ -897,6 +1051,7 @@ bool ManagedObjectContext::save(QString* error) {
         unstorable_.clear();
         if (db.inTransaction()) {
             db.rollback();
+            sharedReads_->inFlight.clear(); // their bytes may be the ones just dropped
         }
         // Everything since the last commit is rewritten at the next attempt.
         for (ManagedObject* object : std::as_const(unsaved_)) {

@@ -132,7 +132,9 @@ private:
     // None when a picture or secure value cannot be encrypted (noted in unstorable_).
     std::optional<QVariant> storedForm(const ManagedObject* object, int attributeIndex);
     void applyDeleteRules(ManagedObject* object);
-    QString unionOf(const EntityDescription& entity) const;
+    // Runs a fetch's SQL text over the entity's rows; its objects in the rows' order.
+    QList<ManagedObject*> fetchRows(const EntityDescription& entity, const QString& sql,
+                                    const QVariantList& binds, QString* error);
 
     PersistentStore& store_;
     QHash<QString, Factory> factories_;
@@ -151,6 +153,13 @@ private:
     SaveFailure lastSaveFailure_ = SaveFailure::None;
     TransformedValueCache cache_;
     QHash<const EntityDescription*, RowLayout> layouts_;
+    // SQL texts built once per entity and per relationship, so faults and fetches format none.
+    struct QueryTexts;
+    std::unique_ptr<QueryTexts> queryTexts_;
+    // Background reads of stored values still on a worker thread; a later read of the same
+    // value waits for the same decryption.
+    struct SharedReads;
+    std::unique_ptr<SharedReads> sharedReads_;
     quint64 transformedWrites_ = 0; // pictures and secure values written so far
     bool notificationScheduled_ = false;
     bool notifying_ = false;
