@@ -33,7 +33,8 @@ public:
     StripEncoder(QByteArray& out, qint64 inputBytes)
         : out_(out) {
         out_.resize(static_cast<qsizetype>(inputBytes + inputBytes / 2 + 16));
-        at_ = reinterpret_cast<uint8_t*>(out_.data());
+        at_ = begin();
+        end_ = begin() + out_.size();
         std::fill(std::begin(child_), std::end(child_), 0);
         writeCode(kClear);
     }
@@ -73,11 +74,19 @@ public:
         if (bitCount_ > 0) {
             *at_++ = static_cast<uint8_t>((bits_ << (8 - bitCount_)) & 0xff);
         }
-        out_.resize(static_cast<qsizetype>(at_ - reinterpret_cast<uint8_t*>(out_.data())));
+        out_.resize(static_cast<qsizetype>(at_ - begin()));
     }
 
 private:
+    uint8_t* begin() { return reinterpret_cast<uint8_t*>(out_.data()); }
+
     void writeCode(uint32_t code) {
+        if (end_ - at_ < 8) { // never with the worst-case size, kept for safety
+            const qsizetype used = at_ - begin();
+            out_.resize(out_.size() * 2 + 16);
+            at_ = begin() + used;
+            end_ = begin() + out_.size();
+        }
         bits_ = (bits_ << width_) | code;
         bitCount_ += width_;
         while (bitCount_ >= 8) {
@@ -102,6 +111,7 @@ private:
     static constexpr size_t kCodes = size_t(1) << kMaxBits;
     QByteArray& out_;
     uint8_t* at_ = nullptr;
+    uint8_t* end_ = nullptr;
     uint16_t child_[kCodes];
     uint16_t sibling_[kCodes];
     uint8_t suffix_[kCodes];
