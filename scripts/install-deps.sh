@@ -9,7 +9,7 @@ packages=(
   qt6-l10n-tools libgl1-mesa-dri xvfb xauth libxtst6 mesa-utils imagemagick
   libsqlite3-dev sqlite3 libssl-dev libsecret-1-dev libsecret-tools gnome-keyring dbus
   libcpp-httplib-dev avahi-daemon avahi-utils libavahi-client-dev
-  libplist-dev libplist++-dev libopencv-dev libspdlog-dev libfmt-dev libglm-dev
+  libplist-dev libplist++-dev libopencv-dev libtiff-dev libspdlog-dev libfmt-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3 curl openssl
   dpkg-dev desktop-file-utils appstream qt6-translations-l10n
 )

@@ -12,6 +12,7 @@
 // platform.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <httplib.h>
 #include <thread>
+#include <unistd.h>
 
 #include "model/TestStore.h"
 #include "model/entities/Checkup.h"
@@ -70,6 +72,29 @@ double threadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU seconds the whole process has used (every thread).
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU seconds another process has used (user and system), from /proc; -1 when unknown.
+double otherProcessCpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray line = stat.readAll();
+    // Fields after the command name (which may hold spaces) in parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return -1;
+    }
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
 }
 
 bool waitUntil(const std::function<bool()>& done, int ms = 600000) {
@@ -349,6 +374,8 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         });
         timer.restart();
         const double cpuBefore = threadCpuSeconds();
+        const double processCpuBefore = processCpuSeconds();
+        const double platformCpuBefore = otherProcessCpuSeconds(platform.process.processId());
         bool finished = false;
         InitialDownload download(freshSession, [&](Patient* p) { freshSession.patient_ = p; });
         QObject::connect(&download, &InitialDownload::finished, [&](bool) { finished = true; });
@@ -367,6 +394,10 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         PlatformClient::shared().setRequestObserver({});
         state.counters["download_s"] = static_cast<double>(timer.elapsed()) / 1000.0;
         state.counters["download_main_cpu_s"] = threadCpuSeconds() - cpuBefore;
+        // Every thread of this process, and the platform serving it.
+        state.counters["download_cpu_s"] = processCpuSeconds() - processCpuBefore;
+        state.counters["download_platform_cpu_s"] =
+            otherProcessCpuSeconds(platform.process.processId()) - platformCpuBefore;
         state.counters["download_requests"] =
             static_cast<double>(PlatformClient::shared().requestsSent() - downloadBefore);
         state.counters["downloaded_images"] = static_cast<double>(fresh.context().count(FetchRequest::all("Image")));
@@ -376,12 +407,20 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
         // replay adds records to the platform).
         // One keep-alive connection: several at once can wait on the platform's few server
         // threads while the client's idle connections hold them.
+        const double replayPlatformCpuBefore =
+            otherProcessCpuSeconds(platform.process.processId());
         state.counters["download_replay_s"] = replay(platform, downloadRequests, 1);
+        state.counters["download_replay_platform_cpu_s"] =
+            otherProcessCpuSeconds(platform.process.processId()) - replayPlatformCpuBefore;
         std::fprintf(stderr,
                      "download_s=%.3f download_replay_s=%.3f download_main_cpu_s=%.3f "
-                     "phases(phase@s)=%s\n",
+                     "download_cpu_s=%.3f download_platform_cpu_s=%.3f "
+                     "replay_platform_cpu_s=%.3f phases(phase@s)=%s\n",
                      state.counters["download_s"].value, state.counters["download_replay_s"].value,
                      state.counters["download_main_cpu_s"].value,
+                     state.counters["download_cpu_s"].value,
+                     state.counters["download_platform_cpu_s"].value,
+                     state.counters["download_replay_platform_cpu_s"].value,
                      qPrintable(phaseTimes.join(QLatin1Char(' '))));
         state.counters["upload_replay_s"] = replay(platform, uploadRequests, 1);
         std::fprintf(stderr, "upload_pass_s=%.3f upload_replay_s=%.3f\n",

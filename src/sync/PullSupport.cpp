@@ -89,6 +89,29 @@ ManagedObject* stored(const QString& entity, std::optional<qint64> ssid) {
     return nullptr;
 }
 
+QHash<qint64, ManagedObject*> storedParents(const QString& entity, const QList<QJsonObject>& raws,
+                                            const char* key) {
+    ManagedObjectContext* store = context();
+    QSet<qint64> ssids;
+    for (const QJsonObject& raw : raws) {
+        if (const auto ssid = rawId(raw, key); ssid && *ssid != -1) {
+            ssids.insert(*ssid);
+        }
+    }
+    QHash<qint64, ManagedObject*> parents;
+    if (store == nullptr || ssids.isEmpty()) {
+        return parents;
+    }
+    // The first record of each id that is not deleted, as stored() picks it.
+    for (ManagedObject* record : CoreDataUtil::managedObjectsWithType(*store, entity, ssids)) {
+        const qint64 ssid = record->integerValue(QStringLiteral("ssid"), -1);
+        if (!record->isDeleted() && !parents.contains(ssid)) {
+            parents.insert(ssid, record);
+        }
+    }
+    return parents;
+}
+
 bool accepts(const ManagedObject* record, const QJsonObject& raw) {
     if (record == nullptr) {
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -32,6 +33,10 @@ std::optional<qint64> rawId(const QJsonObject& raw, const char* key);
 QString rawText(const QJsonObject& raw, const char* key);
 // The stored record of an entity with a platform id.
 ManagedObject* stored(const QString& entity, std::optional<qint64> ssid);
+// stored() for the parents a pulled list names under `key`, read with one query: the parent of
+// each platform id (ids without a stored parent are missing).
+QHash<qint64, ManagedObject*> storedParents(const QString& entity, const QList<QJsonObject>& raws,
+                                            const char* key);
 
 // False when the stored record keeps unsent local changes; such a record stays due.
 bool accepts(const ManagedObject* record, const QJsonObject& raw);

@@ -36,10 +36,12 @@ qsizetype linkToParents(const PulledRecords& pulled, const char* parentKey,
                         const QString& parentEntity, const QString& relationship,
                         const char* missingLog) {
     qsizetype linked = 0;
+    const QHash<qint64, ManagedObject*> parents =
+        pull::storedParents(parentEntity, pulled.rawRecords, parentKey);
     for (qsizetype i = 0; i < pulled.size(); ++i) {
         ManagedObject* record = pulled.records.at(i);
         const QJsonObject& raw = pulled.rawRecords.at(i);
-        ManagedObject* parent = pull::stored(parentEntity, pull::rawId(raw, parentKey));
+        ManagedObject* parent = parents.value(pull::rawId(raw, parentKey).value_or(-1));
         if (parent == nullptr) {
             LOG_WARNING("{}", missingLog);
             continue;
@@ -273,6 +275,8 @@ void handleImages(Patient* patient, int imageType, const PulledRecords& pulled,
         post(notification::kFeedList);
         post(notification::kImageCollection);
     });
+    const QHash<qint64, ManagedObject*> checkups =
+        pull::storedParents(QStringLiteral("Checkup"), pulled.rawRecords, "checkup_id");
     for (qsizetype i = 0; i < pulled.size(); ++i) {
         auto* image = dynamic_cast<Image*>(pulled.records.at(i));
         const QJsonObject& raw = pulled.rawRecords.at(i);
@@ -280,7 +284,7 @@ void handleImages(Patient* patient, int imageType, const PulledRecords& pulled,
             continue;
         }
         if (auto* checkup = dynamic_cast<Checkup*>(
-                pull::stored(QStringLiteral("Checkup"), pull::rawId(raw, "checkup_id")))) {
+                checkups.value(pull::rawId(raw, "checkup_id").value_or(-1)))) {
             image->setCheckup(checkup);
         }
         downloadPictures(image, raw, thumbnails);

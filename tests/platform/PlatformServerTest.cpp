@@ -468,6 +468,60 @@ TEST_F(PlatformServerTest, ReferralSharesThePatientAndLeavesAPendingDiagnosis) {
     EXPECT_EQ(resultOf(unknownParent), "failure");
 }
 
+// JSON answers are deflated at a fast level for a client that accepts it (the desktop's network
+// layer offers brotli, gzip and deflate), never with brotli, and sent plain to anyone else.
+TEST_F(PlatformServerTest, JsonAnswersAreDeflatedForClientsThatAcceptItAndPlainOtherwise) {
+    login();
+    for (int i = 0; i < 12; ++i) {
+        createPatient("Compressed" + std::to_string(i)); // a list long enough to compress
+    }
+    const std::string path =
+        "/account/patient?user_id=" + doctorId() + "&last_date=2001-01-01%2000:00:00%20%2B00:00";
+    const httplib::Headers session{
+        {"Cookie", "sessionid=" + client->sessionId().toStdString() +
+                       "; csrftoken=" + client->csrfToken().toStdString()},
+        {"X-CSRFToken", client->csrfToken().toStdString()}};
+    httplib::Client http("127.0.0.1", platform.port());
+    http.set_decompress(false);
+    const auto fetch = [&](const std::string& acceptEncoding) {
+        httplib::Headers headers = session;
+        if (!acceptEncoding.empty()) {
+            headers.emplace("Accept-Encoding", acceptEncoding);
+        }
+        return http.Get(path, headers);
+    };
+
+    const auto plain = fetch("");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->has_header("Content-Encoding"));
+    const QJsonObject expected =
+        QJsonDocument::fromJson(QByteArray::fromStdString(plain->body)).object();
+    ASSERT_EQ(resultOf(expected), "success");
+    ASSERT_GE(objects(expected).size(), 12);
+
+    for (const char* offered : {"gzip, deflate, br", "deflate"}) {
+        const auto deflated = fetch(offered);
+        ASSERT_TRUE(deflated);
+        EXPECT_EQ(deflated->get_header_value("Content-Encoding"), "deflate") << offered;
+        EXPECT_LT(deflated->body.size(), plain->body.size());
+        // The zlib stream qUncompress reads, after the (generous) size it expects.
+        QByteArray zlib(4, '\0');
+        zlib[0] = char(0x01);
+        zlib.append(QByteArray::fromStdString(deflated->body));
+        const QJsonObject answer = QJsonDocument::fromJson(qUncompress(zlib)).object();
+        EXPECT_EQ(objects(answer), objects(expected)) << offered;
+    }
+    for (const char* refused : {"br", "gzip", "deflate;q=0"}) {
+        const auto answer = fetch(refused);
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(answer->has_header("Content-Encoding")) << refused;
+        EXPECT_EQ(
+            objects(QJsonDocument::fromJson(QByteArray::fromStdString(answer->body)).object()),
+            objects(expected))
+            << refused;
+    }
+}
+
 TEST_F(PlatformServerTest, DemoPracticeListsTheDoctorsPatientsAndTheirRecords) {
     login();
     const QJsonArray listed = patients(kReferenceDate);

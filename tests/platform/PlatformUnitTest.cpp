@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "platform/CaseReportPdf.h"
+#include "platform/Envelope.h"
 #include "platform/MediaStore.h"
 #include "platform/PasswordHasher.h"
 #include "platform/PlatformStore.h"
@@ -102,6 +103,19 @@ public:
     explicit FewIterations(int iterations) { PasswordHasher::setIterations(iterations); }
     ~FewIterations() { PasswordHasher::setIterations(PasswordHasher::kDefaultIterations); }
 };
+
+TEST(EnvelopeTest, DeflatesOnlyForClientsThatAcceptIt) {
+    const std::pair<const char*, bool> cases[] = {
+        {"deflate", true},      {"gzip, deflate, br", true},
+        {"gzip,deflate", true}, {"DEFLATE;q=0.5", true},
+        {"br", false},          {"", false},
+        {"deflate;q=0", false}, {"gzip, deflate; q=0.0", false},
+        {"x-deflate", false},   {"deflatex", false},
+    };
+    for (const auto& [header, accepted] : cases) {
+        EXPECT_EQ(Envelope::acceptsDeflate(header), accepted) << header;
+    }
+}
 
 TEST(PasswordHasherTest, HashesWithTheCurrentGuidanceByDefault) {
     EXPECT_EQ(PasswordHasher::iterations(), 600000);

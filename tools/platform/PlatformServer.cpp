@@ -160,6 +160,7 @@ void PlatformServer::route(const char* method, const std::string& path, Access a
         envelope.insert("response", status);
         // A handler may choose the HTTP status (a refused sign-in is 429).
         Envelope::write(response, envelope, response.status > 0 ? response.status : 200);
+        Envelope::compressFor(request, response);
     };
     const std::string regex = pattern(path);
     if (std::string(method) == "GET") {

@@ -8,12 +8,18 @@
 #include <utility>
 
 #include "log/Log.h"
+#include "model/transform/LzwTiffWriter.h"
 #include "security/CryptoWorkers.h"
 #include "security/EncryptedData.h"
 
 namespace cutivo {
 
 QByteArray ImageToDataTransformer::tiffRepresentation(const QImage& picture, bool compressed) {
+    if (compressed) {
+        if (auto fast = LzwTiffWriter::write(picture)) {
+            return *fast;
+        }
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
