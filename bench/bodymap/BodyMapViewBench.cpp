@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ui/bodymap/BMGlSharedResources.h"
 #include <cmath>
 
 namespace {
@@ -115,6 +116,7 @@ BENCHMARK(frameWithMarkers)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->Mi
 } // namespace
 
 int main(int argc, char** argv) {
+    BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -25,6 +25,7 @@
 #include "picture/MatchPictureUtil.h"
 #include "ui/BodyPartImageCompareVC.h"
 #include "ui/BodyPartImageViewerVC.h"
+#include "ui/bodymap/BMGlSharedResources.h"
 
 using namespace cutivo;
 
@@ -208,6 +209,7 @@ BENCHMARK(BM_EventLoopLongestStallIdle)
 } // namespace
 
 int main(int argc, char** argv) {
+    BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);

@@ -1,4 +1,5 @@
 // Runs the window tests inside a QApplication on the test display.
+#include "ui/bodymap/BMGlSharedResources.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
         qputenv("CUTIVO_BASE_URL", "http://127.0.0.1:9/");
     }
     ::testing::InitGoogleTest(&argc, argv);
+    cutivo::BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();

@@ -25,7 +25,8 @@ public:
     // Stops the frame timer and frees the GPU objects.
     void cleanup();
     bool rendererReady() const { return m_renderer.isInitialized(); }
-    int uploadCount() const { return m_renderer.uploadCount(); }
+    // How many times the surface set up its drawing in a context.
+    int setupCount() const { return m_renderer.setupCount(); }
     int framesDrawn() const { return m_framesDrawn; }
     // Called after every frame (start-to-first-frame measurements, tests).
     void setFrameObserver(std::function<void()> observer) { m_frameObserver = std::move(observer); }
