@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ui/bodymap/BMGlSharedResources.h"
 #include <cmath>
 
 namespace {
@@ -116,7 +115,6 @@ BENCHMARK(frameWithMarkers)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->Mi
 } // namespace
 
 int main(int argc, char** argv) {
-    BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -25,7 +25,6 @@
 #include "picture/MatchPictureUtil.h"
 #include "ui/BodyPartImageCompareVC.h"
 #include "ui/BodyPartImageViewerVC.h"
-#include "ui/bodymap/BMGlSharedResources.h"
 
 using namespace cutivo;
 
@@ -209,7 +208,6 @@ BENCHMARK(BM_EventLoopLongestStallIdle)
 } // namespace
 
 int main(int argc, char** argv) {
-    BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);

@@ -28,7 +28,6 @@
 #include "model/store/ManagedObjectContext.h"
 #include "ui/ImageViewerVC.h"
 #include "ui/MoleboxVC.h"
-#include "ui/bodymap/BMGlSharedResources.h"
 
 using namespace cutivo;
 
@@ -249,7 +248,6 @@ BENCHMARK(BM_MemoryOpeningAndClosingTwentyMoleboxes)
 } // namespace
 
 int main(int argc, char** argv) {
-    BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     practice();

@@ -25,7 +25,6 @@
 #include "ui/ImageViewerVC.h"
 #include "ui/PictureView.h"
 #include "ui/UploadImageVC.h"
-#include "ui/bodymap/BMGlSharedResources.h"
 
 using namespace cutivo;
 
@@ -239,7 +238,6 @@ BENCHMARK(BM_EventLoopLongestStallIdle)
 } // namespace
 
 int main(int argc, char** argv) {
-    BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);

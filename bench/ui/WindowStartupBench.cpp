@@ -12,7 +12,6 @@
 
 #include "core/KeychainCredentials.h"
 #include "ui/DesktopApp.h"
-#include "ui/bodymap/BMGlSharedResources.h"
 
 using namespace cutivo;
 
@@ -60,7 +59,6 @@ BENCHMARK(BM_WindowStartupToFirstScreen)->Unit(benchmark::kMillisecond)->Iterati
 } // namespace
 
 int main(int argc, char** argv) {
-    BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);

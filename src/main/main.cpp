@@ -17,7 +17,6 @@
 #include "log/Log.h"
 #include "ui/DesktopApp.h"
 #include "ui/UiLanguage.h"
-#include "ui/bodymap/BMGlSharedResources.h"
 
 namespace {
 
@@ -55,8 +54,6 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv, bool h
     if (headless) {
         return std::make_unique<QCoreApplication>(argc, argv);
     }
-    // One OpenGL share group for every window: 3D views compile their shading once.
-    cutivo::BMGlSharedResources::shareContextsAcrossWindows();
     return std::make_unique<QApplication>(argc, argv);
 }
 
@@ -113,11 +110,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption login(QStringLiteral("login"),
                                    QStringLiteral("Sign in as EMAIL (password on standard input)."),
                                    QStringLiteral("EMAIL"));
-    const QCommandLineOption passwordStdin(
-        QStringLiteral("password-stdin"), QStringLiteral("Read the password from standard input."));
-    const QCommandLineOption syncOnce(
-        QStringLiteral("sync-once"),
-        QStringLiteral("Sign in with the stored login, sync once, and exit."));
+    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
+                                           QStringLiteral("Read the password from standard input."));
+    const QCommandLineOption syncOnce(QStringLiteral("sync-once"),
+                                      QStringLiteral("Sign in with the stored login, sync once, and exit."));
     const QCommandLineOption caFile(
         QStringLiteral("ca-file"),
         QStringLiteral("Also trust the certificate authorities in this PEM file for the platform."),
@@ -143,8 +139,7 @@ int main(int argc, char** argv) {
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     }
     if (!headlessRun && !qobject_cast<QApplication*>(app.get())) {
-        std::fprintf(stderr,
-                     "cutivo: no display to open the window on (--headless runs without)\n");
+        std::fprintf(stderr, "cutivo: no display to open the window on (--headless runs without)\n");
         return 1;
     }
     cutivo::ServerSocketUtil::setAllowAllPhones(parser.isSet(allowPhones));

@@ -1,5 +1,4 @@
 // Runs the window tests inside a QApplication on the test display.
-#include "ui/bodymap/BMGlSharedResources.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@ int main(int argc, char** argv) {
         qputenv("CUTIVO_BASE_URL", "http://127.0.0.1:9/");
     }
     ::testing::InitGoogleTest(&argc, argv);
-    cutivo::BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include "ui/bodymap/BMGlSharedResources.h"
 #include <cstdio>
 
 using namespace cutivo;
@@ -30,7 +29,6 @@ QSize parseSize(const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    BMGlSharedResources::shareContextsAcrossWindows();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(

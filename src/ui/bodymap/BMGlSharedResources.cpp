@@ -4,7 +4,6 @@
 #include "log/Log.h"
 #include "ui/bodymap/BMMarkerSphere.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QOpenGLContext>
 
@@ -58,10 +57,6 @@ QHash<QOpenGLContextGroup*, BMGlSharedResources*>& groups() {
 }
 
 } // namespace
-
-void BMGlSharedResources::shareContextsAcrossWindows() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
 
 BMGlSharedResources* BMGlSharedResources::forCurrentContext() {
     QOpenGLContext* context = QOpenGLContext::currentContext();

@@ -17,8 +17,8 @@ class BMMeshModel;
 // shading, the marker sphere and the body meshes. Views whose contexts share objects compile
 // and upload these once; each view keeps only its own vertex arrays, which contexts do not
 // share. The objects live as long as their share group and are dropped when it goes (its
-// contexts have freed them by then). With shareContextsAcrossWindows() every window is in one
-// group for the program's life, so a body map opened again starts without compiling anything.
+// contexts have freed them by then). The views draw in the program's one off-screen context,
+// so a body map opened again starts without compiling or uploading anything.
 class BMGlSharedResources : protected QOpenGLExtraFunctions {
 public:
     static constexpr int kPositionAttribute = 0;
@@ -29,10 +29,6 @@ public:
         GLuint normals = 0;
         int vertexCount = 0;
     };
-
-    // Puts every OpenGL context of the program in one share group. Call before the
-    // application object is made.
-    static void shareContextsAcrossWindows();
 
     // The resources of the current context's share group, made on first use. Null (logged)
     // when the shading cannot be built or no context is current.

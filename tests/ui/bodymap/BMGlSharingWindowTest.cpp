@@ -156,7 +156,6 @@ TEST_F(BMGlSharingWindowTest, twoViewsInOneWindowDrawFromOneUploadAndOneOutlives
 }
 
 TEST_F(BMGlSharingWindowTest, aViewMadeAfterAllOthersClosedDrawsAsTheFirstWithoutUploading) {
-    ASSERT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     Drawn first;
     int uploads = 0;
     QOpenGLContextGroup* group = nullptr;
@@ -177,7 +176,7 @@ TEST_F(BMGlSharingWindowTest, aViewMadeAfterAllOthersClosedDrawsAsTheFirstWithou
             group = groupOf(view);
         } else {
             EXPECT_EQ(drawn.body, first.body);
-            // Windows share one group for the program's life: nothing is built again.
+            // The views draw in one context for the program's life: nothing is built again.
             EXPECT_EQ(groupOf(view), group);
             EXPECT_EQ(shared->uploadCount(), uploads);
         }
