@@ -48,6 +48,8 @@ public:
     const float* texels() const { return m_mesh->texels(); }
     const float* normals() const { return m_mesh->normals(); }
     const BMMeshData& mesh() const { return *m_mesh; }
+    // The same mesh, for holders that must keep it alive.
+    const std::shared_ptr<const BMMeshData>& sharedMesh() const { return m_mesh; }
 
     std::vector<BMMarker>& markerArray() { return m_markerArray; }
     const std::vector<BMMarker>& markerArray() const { return m_markerArray; }

@@ -1,26 +1,23 @@
 #pragma once
 
-#include <QOpenGLBuffer>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
-#include <memory>
-#include <tuple>
-
 namespace cutivo {
 
+class BMGlSharedResources;
 class BMMeshModel;
 class BMViewController;
 struct BMBodyLight;
 
 // Draws one frame of the 3D body map in the current OpenGL 3.2 core context: the body with
 // per-vertex lighting, the markers solid where the body does not hide them and then once more
-// blended over everything, so markers behind the body show through. Vertex data go to the GPU
-// once, as static buffers.
+// blended over everything, so markers behind the body show through. The shading and the vertex
+// data come from the share group's BMGlSharedResources; the renderer owns only the vertex
+// arrays that bind them in its context.
 class BMBodyRenderer : protected QOpenGLExtraFunctions {
 public:
     BMBodyRenderer() = default;
@@ -28,7 +25,8 @@ public:
     BMBodyRenderer& operator=(const BMBodyRenderer&) = delete;
     ~BMBodyRenderer() = default;
 
-    // Compiles the shading and uploads the body and the marker sphere. False (logged) when the
+    // Takes the shading, the body and the marker sphere of the current context's share group
+    // (built there on first use) and binds them in vertex arrays. False (logged) when the
     // shading cannot be built.
     bool initialize(const BMMeshModel& model);
     bool isInitialized() const { return m_initialized; }
@@ -37,7 +35,8 @@ public:
     // Frees the GPU objects; the context must be current.
     void release();
 
-    int uploadCount() const { return m_uploadCount; }
+    // How many times this renderer was set up in a context.
+    int setupCount() const { return m_setupCount; }
 
 private:
     struct Material {
@@ -51,15 +50,15 @@ private:
     void drawMarkers(BMViewController& controller, const glm::mat4& view,
                      const glm::mat4& projection);
 
-    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    void bindAttributes(GLuint positions, GLuint normals);
+
+    // Owned by the share group, which outlives this renderer's context.
+    BMGlSharedResources* m_shared = nullptr;
     QOpenGLVertexArrayObject m_bodyVao;
     QOpenGLVertexArrayObject m_markerVao;
-    QOpenGLBuffer m_bodyPositions{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer m_bodyNormals{QOpenGLBuffer::VertexBuffer};
-    QOpenGLBuffer m_sphere{QOpenGLBuffer::VertexBuffer};
     int m_bodyVertexCount = 0;
     int m_sphereVertexCount = 0;
-    int m_uploadCount = 0;
+    int m_setupCount = 0;
     bool m_initialized = false;
 };
 

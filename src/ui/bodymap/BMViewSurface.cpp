@@ -1,12 +1,16 @@
 #include "ui/bodymap/BMViewSurface.h"
 
+#include "log/Log.h"
 #include "ui/bodymap/BMGlContextCheck.h"
+#include "ui/bodymap/BMGlOffscreenContext.h"
 #include "ui/bodymap/BMViewController.h"
 
 #include <QMouseEvent>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace cutivo {
 
@@ -18,9 +22,10 @@ constexpr int kScrollPauseMs = 250;
 } // namespace
 
 BMViewSurface::BMViewSurface(BMViewController& controller, QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
     , m_controller(controller) {
-    setFormat(BMGlContextCheck::requestedFormat());
+    // Every frame covers the whole widget.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     m_frameTimer.setInterval(kFrameIntervalMs);
     // Animation time counts timer ticks, so pointer events and exposures that repaint in
@@ -41,35 +46,82 @@ BMViewSurface::~BMViewSurface() {
 void BMViewSurface::cleanup() {
     m_frameTimer.stop();
     m_scrollEnd.stop();
-    if (!m_renderer.isInitialized() || !context())
+    m_cleanedUp = true;
+    if (!m_renderer.isInitialized() && !m_multisampled)
         return;
-    makeCurrent();
+    if (!BMGlOffscreenContext::makeCurrent())
+        return;
     m_renderer.release();
-    doneCurrent();
+    m_multisampled.reset();
+    m_resolved.reset();
+    BMGlOffscreenContext::doneCurrent();
 }
 
-void BMViewSurface::initializeGL() {
-    m_renderer.initialize(m_controller.model());
-    m_frameTimer.start();
+QOpenGLContext* BMViewSurface::context() const {
+    return BMGlOffscreenContext::context();
 }
 
-void BMViewSurface::paintGL() {
+bool BMViewSurface::ensureFramebuffers(const QSize& size) {
+    if (m_multisampled && m_multisampled->size() == size)
+        return true;
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setSamples(BMGlContextCheck::requestedFormat().samples());
+    m_multisampled = std::make_unique<QOpenGLFramebufferObject>(size, format);
+    m_resolved = std::make_unique<QOpenGLFramebufferObject>(size);
+    if (!m_multisampled->isValid() || !m_resolved->isValid()) {
+        LOG_ERROR("3D body map: no framebuffer of {} x {}", size.width(), size.height());
+        m_multisampled.reset();
+        m_resolved.reset();
+        return false;
+    }
+    return true;
+}
+
+bool BMViewSurface::drawFrame() {
+    if (m_cleanedUp || !BMGlOffscreenContext::makeCurrent())
+        return false;
+    if (!m_renderer.isInitialized()) {
+        if (!m_renderer.initialize(m_controller.model())) {
+            m_cleanedUp = true; // logged; the view stays white
+            return false;
+        }
+        m_frameTimer.start();
+    }
     const qreal ratio = devicePixelRatioF();
-    const int w = qRound(width() * ratio), h = qRound(height() * ratio);
+    const int w = std::max(1, qRound(width() * ratio)), h = std::max(1, qRound(height() * ratio));
+    if (!ensureFramebuffers({w, h}))
+        return false;
+    m_multisampled->bind();
     m_controller.setViewportSize(w, h);
     m_renderer.render(m_controller, w, h);
+    QOpenGLFramebufferObject::blitFramebuffer(m_resolved.get(), m_multisampled.get());
+    m_frame = m_resolved->toImage();
+    m_frame.setDevicePixelRatio(ratio);
+    QOpenGLFramebufferObject::bindDefault();
     ++m_framesDrawn;
     if (m_frameObserver)
         m_frameObserver();
+    return true;
+}
+
+void BMViewSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!drawFrame()) {
+        painter.fillRect(rect(), Qt::white);
+        return;
+    }
+    painter.drawImage(QPointF(0.0, 0.0), m_frame);
 }
 
 void BMViewSurface::drawFrameNow() {
-    if (!context())
-        return;
-    makeCurrent();
-    paintGL();
-    context()->functions()->glFinish();
-    doneCurrent();
+    // Reading the frame back waits for the GPU.
+    drawFrame();
+}
+
+QImage BMViewSurface::grabFramebuffer() {
+    drawFrame();
+    return m_frame;
 }
 
 glm::vec2 BMViewSurface::pointerOf(const QPointF& widgetPoint) const {
@@ -93,7 +145,7 @@ void BMViewSurface::mousePressEvent(QMouseEvent* event) {
     else if (event->button() == Qt::RightButton)
         m_controller.rightMouseDown(pointerOf(event->position()));
     else
-        return QOpenGLWidget::mousePressEvent(event);
+        return QWidget::mousePressEvent(event);
     update();
     emit pointerHandled();
 }
@@ -104,7 +156,7 @@ void BMViewSurface::mouseMoveEvent(QMouseEvent* event) {
     else if (event->buttons() & Qt::RightButton)
         m_controller.rightMouseDragged(pointerOf(event->position()));
     else
-        return QOpenGLWidget::mouseMoveEvent(event);
+        return QWidget::mouseMoveEvent(event);
     update();
     emit pointerHandled();
 }
@@ -115,7 +167,7 @@ void BMViewSurface::mouseReleaseEvent(QMouseEvent* event) {
     else if (event->button() == Qt::RightButton)
         m_controller.rightMouseUp();
     else
-        return QOpenGLWidget::mouseReleaseEvent(event);
+        return QWidget::mouseReleaseEvent(event);
     update();
     emit pointerHandled();
 }

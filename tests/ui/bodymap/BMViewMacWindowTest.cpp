@@ -6,6 +6,7 @@
 #include "bodymap/BodySite.h"
 #include "bodymap/qt/BodyMapResources.h"
 #include "log/Log.h"
+#include "ui/bodymap/BMGlSharedResources.h"
 #include "ui/bodymap/BMViewController.h"
 #include "ui/bodymap/BMViewSurface.h"
 
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -265,11 +267,16 @@ TEST_F(BMViewMacWindowTest, buffersAreUploadedOnceAndLiteBodiesDraw) {
     delegate.modelType = 1;
     startView();
     EXPECT_EQ(view->controller()->model().modelNumber(), 4);
+    const BMGlSharedResources* shared =
+        BMGlSharedResources::of(view->surface()->context()->shareGroup());
+    ASSERT_NE(shared, nullptr);
+    const int uploads = shared->uploadCount();
     window.resize(560, 420);
     view->resize(560, 420);
     view->buttonLeg();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(view->surface()->uploadCount(), 1);
+    EXPECT_EQ(view->surface()->setupCount(), 1);
+    EXPECT_EQ(shared->uploadCount(), uploads);
     EXPECT_TRUE(grab().save(screenshotPath("female_lite_legs", ratio())));
 }
 
