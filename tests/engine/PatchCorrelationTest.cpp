@@ -57,6 +57,14 @@ std::vector<cv::Mat> patchesOfSize(cv::Size size, std::mt19937& random) {
     return patches;
 }
 
+std::vector<PatchCorrelation> preparedAll(const std::vector<cv::Mat>& patches) {
+    std::vector<PatchCorrelation> prepared;
+    for (const cv::Mat& patch : patches) {
+        prepared.emplace_back(patch);
+    }
+    return prepared;
+}
+
 // Every pair of patches, both ways round, at the pairing's size and at sizes whose transform
 // is padded (17 and 23 are not transform-friendly sizes) or a single row.
 TEST(PatchCorrelationTest, EqualsMatchTemplateBitForBit) {
@@ -64,10 +72,7 @@ TEST(PatchCorrelationTest, EqualsMatchTemplateBitForBit) {
     for (const cv::Size size :
          {cv::Size(30, 30), cv::Size(17, 23), cv::Size(31, 29), cv::Size(8, 1), cv::Size(1, 9)}) {
         const std::vector<cv::Mat> patches = patchesOfSize(size, random);
-        std::vector<PatchCorrelation> prepared;
-        for (const cv::Mat& patch : patches) {
-            prepared.emplace_back(patch);
-        }
+        const std::vector<PatchCorrelation> prepared = preparedAll(patches);
         for (size_t i = 0; i < patches.size(); ++i) {
             for (size_t t = 0; t < patches.size(); ++t) {
                 const float expected = matchTemplateValue(patches[i], patches[t]);
@@ -103,10 +108,7 @@ TEST(PatchCorrelationTest, EstimateStaysWellWithinReachOfTheTransformValue) {
     for (const cv::Size size :
          {cv::Size(30, 30), cv::Size(17, 23), cv::Size(64, 48), cv::Size(8, 1), cv::Size(1, 9)}) {
         const std::vector<cv::Mat> patches = patchesOfSize(size, random);
-        std::vector<PatchCorrelation> prepared;
-        for (const cv::Mat& patch : patches) {
-            prepared.emplace_back(patch);
-        }
+        const std::vector<PatchCorrelation> prepared = preparedAll(patches);
         for (size_t i = 0; i < patches.size(); ++i) {
             for (size_t t = 0; t < patches.size(); ++t) {
                 const double difference =

@@ -27,6 +27,16 @@ QImage filled(int width, QRgb colour) {
 }
 
 // What a background read hands back, and on which thread.
+// Lets whatever is on its way arrive for `milliseconds`.
+void turnEventLoopFor(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
 struct Arrival {
     std::optional<QImage> picture;
     QThread* thread = nullptr;
@@ -149,12 +159,7 @@ TEST_F(BackgroundRead, NothingArrivesOnceTheStoreIsClosed) {
     Arrival arrival;
     t.context().readTransformedInBackground(photograph(), "thumbnail", arrival.done());
     t.store.reset();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    turnEventLoopFor(300);
     EXPECT_FALSE(arrival.picture.has_value());
 }
 
@@ -266,12 +271,7 @@ TEST_F(BackgroundRead, NoWaitingCallerIsAnsweredOnceTheStoreIsClosed) {
         if (!byFirstCaller) {
             t.store.reset();
         }
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 300) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
+        turnEventLoopFor(300);
         EXPECT_EQ(answered, byFirstCaller ? 1 : 0);
     }
 }

@@ -10,6 +10,7 @@
 #include "ui/bodymap/BMViewSurface.h"
 
 #include "RecordingDelegate.h"
+#include "WindowWait.h"
 #include "bodymap/qt/BodyMapResources.h"
 
 #include <QApplication>
@@ -29,18 +30,7 @@ namespace {
 
 using testing::markerAt;
 using testing::RecordingDelegate;
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+using testing::waitFor;
 
 // Where a ray from the front meets the body.
 glm::vec3 frontSurface(float x, float y) {

@@ -3,6 +3,7 @@
 #include "ui/bodymap/BMViewMac.h"
 
 #include "RecordingDelegate.h"
+#include "WindowWait.h"
 #include "bodymap/BodySite.h"
 #include "bodymap/qt/BodyMapResources.h"
 #include "log/Log.h"
@@ -34,18 +35,7 @@ namespace {
 
 using testing::markerAt;
 using testing::RecordingDelegate;
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+using testing::waitFor;
 
 QString screenshotPath(const QString& name, qreal ratio) {
     QDir().mkpath(QStringLiteral(CUTIVO_SCREENSHOT_DIR));
