@@ -5,8 +5,10 @@
 //
 // BM_ProcessStartToFirstScreen starts this program again as a child that starts the application
 // on a copy of the store and quits once the first screen is chosen, and as a child that only
-// shows a bare window and quits once it is painted; both are timed from process start to exit,
-// in the same rounds (bare_window_ms is the limit's base, limit_ms twice it).
+// shows a bare window and quits once it is painted; both are timed from starting the process to
+// the moment the child reports (the first screen chosen, the window painted), in the same rounds
+// (bare_window_ms is the limit's base, limit_ms twice it). What a child does after that moment,
+// such as closing the store on its way out, is not the start-up's and is not counted.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +17,12 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include "../support/BenchStore.h"
 
@@ -73,18 +81,41 @@ void BM_StartupToFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Milliseconds from starting a child of this program to its exit; negative when it failed.
+const char* const kReadyMark = "ready_at_ns=";
+
+// The system's monotonic clock, the same in every process.
+qint64 monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A child tells the moment it reached what is timed on its standard output.
+void reportReady() {
+    std::printf("%s%lld\n", kReadyMark, static_cast<long long>(monotonicNanoseconds()));
+    std::fflush(stdout);
+}
+
+// Milliseconds from starting a child of this program to the moment it reports; negative when it
+// failed or did not report.
 double timeChild(const QStringList& arguments) {
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setReadChannel(QProcess::StandardOutput);
+    const qint64 started = monotonicNanoseconds();
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0) {
         return -1;
     }
-    return static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(kReadyMark)) {
+            bool ok = false;
+            const qint64 ready = line.mid(int(std::strlen(kReadyMark))).trimmed().toLongLong(&ok);
+            return ok ? static_cast<double>(ready - started) / 1e6 : -1;
+        }
+    }
+    return -1;
 }
 
 void BM_ProcessStartToFirstScreen(benchmark::State& state) {
@@ -104,6 +135,7 @@ void BM_ProcessStartToFirstScreen(benchmark::State& state) {
             return;
         }
         bareTotal += bare;
+        state.SetIterationTime(startup / 1000.0);
     }
     const double bareMs = bareTotal / static_cast<double>(state.iterations());
     state.counters["bare_window_ms"] = bareMs;
@@ -112,7 +144,7 @@ void BM_ProcessStartToFirstScreen(benchmark::State& state) {
 BENCHMARK(BM_ProcessStartToFirstScreen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
-    ->UseRealTime();
+    ->UseManualTime();
 
 // Child: the application on the given store folder, until the first screen is chosen.
 int runStartupChild(const QString& folder) {
@@ -121,6 +153,7 @@ int runStartupChild(const QString& folder) {
     int code = 1;
     bool decided = false;
     QObject::connect(&app, &AppDelegateMac::firstScreenShown, [&](FirstScreen screen) {
+        reportReady();
         decided = true;
         code = screen == FirstScreen::Main ? 0 : 2;
         QCoreApplication::exit(code);
@@ -135,7 +168,10 @@ int runStartupChild(const QString& folder) {
 // Child: a bare window, until it has been painted once.
 class BareWindow : public QWidget {
 protected:
-    void paintEvent(QPaintEvent*) override { QCoreApplication::exit(0); }
+    void paintEvent(QPaintEvent*) override {
+        reportReady();
+        QCoreApplication::exit(0);
+    }
 };
 
 int runBareWindowChild() {
