@@ -39,8 +39,6 @@ public:
 
     // The records a pass would send now (not those in flight).
     QList<ManagedObject*> dueRecords();
-    // Whether an upload (not a deletion) of the record waits for the platform's answer.
-    bool isUploading(const ManagedObject* record) const { return uploading_.contains(record); }
 
 signals:
     // One record's upload or deletion ended; `message` says why it failed.

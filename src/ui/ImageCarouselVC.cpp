@@ -82,9 +82,7 @@ void ImageCarouselVC::reloadData() {
             records.append(image);
         }
     }
-    if (!records.isEmpty() && records.first()->context() != nullptr) {
-        records.first()->context()->prefetchTransformed(records, QStringLiteral("thumbnail"));
-    }
+    RecordPicture::prefetchThumbnails(records);
     for (int i = 0; i < controller_.count(); ++i) {
         ManagedObject* image = controller_.imageAt(i);
         auto* item = new ImageViewItem(i, content_);

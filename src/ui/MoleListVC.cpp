@@ -4,11 +4,11 @@
 #include "log/Log.h"
 #include "model/entities/Image.h"
 #include "model/entities/Mole.h"
-#include "model/store/ManagedObjectContext.h"
 #include "ui/MoleListArtwork.h"
 #include "ui/MoleListDelegate.h"
 #include "ui/MoleListItemDelegate.h"
 #include "ui/MoleListMap.h"
+#include "ui/RecordPicture.h"
 #include "ui/TextStyles.h"
 #include "ui/bodymap/BMViewMac.h"
 
@@ -35,16 +35,14 @@ constexpr int kIconPoints = 24;
 // The rows' thumbnails not shown before, read from the store in one go and decrypted side by
 // side rather than one by one as each row is drawn.
 template <typename Row>
-void prefetchThumbnails(const QList<Row>& rows, const QHash<Image*, QImage>& shown) {
+void prefetchRowThumbnails(const QList<Row>& rows, const QHash<Image*, QImage>& shown) {
     QList<ManagedObject*> missing;
     for (const Row& row : rows) {
         if (row.thumbnailImage != nullptr && !shown.contains(row.thumbnailImage)) {
             missing.append(row.thumbnailImage);
         }
     }
-    if (!missing.isEmpty() && missing.first()->context() != nullptr) {
-        missing.first()->context()->prefetchTransformed(missing, QStringLiteral("thumbnail"));
-    }
+    RecordPicture::prefetchThumbnails(missing);
 }
 
 } // namespace
@@ -376,7 +374,7 @@ QImage MoleListVC::thumbnailFor(Image* image) {
 void MoleListVC::redrawMoleTable() {
     const QList<MoleListRow> rows = m_controller->rows();
     const qreal ratio = devicePixelRatioF();
-    prefetchThumbnails(rows, m_thumbnails);
+    prefetchRowThumbnails(rows, m_thumbnails);
     if (m_moleTable->count() != rows.size()) {
         m_moleTable->clear();
         for (int i = 0; i < rows.size(); ++i) {
@@ -401,7 +399,7 @@ void MoleListVC::redrawMoleTable() {
 void MoleListVC::redrawPendingTable() {
     const QList<PendingCaseRow> rows = m_controller->pendingCases();
     const qreal ratio = devicePixelRatioF();
-    prefetchThumbnails(rows, m_thumbnails);
+    prefetchRowThumbnails(rows, m_thumbnails);
     if (m_pendingTable->count() != rows.size()) {
         m_pendingTable->clear();
         for (int i = 0; i < rows.size(); ++i) {

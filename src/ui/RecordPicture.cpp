@@ -89,11 +89,9 @@ QDateTime RecordPicture::date(const ManagedObject* record) {
                : QDateTime();
 }
 
-void RecordPicture::createThumbnail(ManagedObject* record) {
-    if (auto* image = dynamic_cast<Image*>(record)) {
-        image->createThumbnail();
-    } else if (auto* photograph = dynamic_cast<BodyPartImage*>(record)) {
-        photograph->createThumbnail();
+void RecordPicture::prefetchThumbnails(const QList<ManagedObject*>& records) {
+    if (!records.isEmpty() && records.first()->context() != nullptr) {
+        records.first()->context()->prefetchTransformed(records, QStringLiteral("thumbnail"));
     }
 }
 

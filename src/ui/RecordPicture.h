@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -34,8 +35,9 @@ public:
     // The platform path of the full-size picture; empty when there is none.
     static QString fullSizePath(const ManagedObject* record);
     static QDateTime date(const ManagedObject* record);
-    // Makes the thumbnail again from the stored picture.
-    static void createThumbnail(ManagedObject* record);
+    // Reads the thumbnails of `records` (of one store) in one go, decrypted side by side, so
+    // that drawing them one by one finds them ready.
+    static void prefetchThumbnails(const QList<ManagedObject*>& records);
 
 private:
     static int orientation(const ManagedObject* record);
