@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
 
@@ -220,6 +221,12 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
         loop.exec();
         phone->wait();
         wallSeconds += static_cast<double>(wall.nsecsElapsed()) / 1e9;
+        // To find the import in a profile taken with `perf record -k CLOCK_MONOTONIC`.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double end = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+        std::fprintf(stderr, "import window (monotonic s): %.3f,%.3f\n",
+                     end - double(wall.nsecsElapsed()) / 1e9, end);
         processCpu += processCpuSeconds() - processStart;
         mainCpu += threadCpuSeconds() - mainStart;
         failures += run.failures;

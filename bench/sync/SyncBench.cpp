@@ -75,6 +75,14 @@ double threadCpuSeconds() {
 }
 
 // CPU seconds the whole process has used (every thread).
+// The monotonic clock in seconds, to find the download in a profile taken with
+// `perf record -k CLOCK_MONOTONIC`.
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double processCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -389,8 +397,11 @@ void BM_UploadPassAndInitialDownload(benchmark::State& state) {
                                                .arg(static_cast<double>(timer.elapsed()) / 1000.0,
                                                     0, 'f', 2);
                          });
+        const double monotonicStart = monotonicSeconds();
         download.start();
         waitUntil([&] { return finished; });
+        std::fprintf(stderr, "download window (monotonic s): %.3f,%.3f\n", monotonicStart,
+                     monotonicSeconds());
         PlatformClient::shared().setRequestObserver({});
         state.counters["download_s"] = static_cast<double>(timer.elapsed()) / 1000.0;
         state.counters["download_main_cpu_s"] = threadCpuSeconds() - cpuBefore;
