@@ -1,6 +1,8 @@
 #include "link/SocketFrameReader.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <utility>
 
 namespace cutivo {
 namespace {
@@ -27,11 +29,68 @@ QByteArray SocketFrameReader::encode(quint64 type, const QByteArray& message) {
 }
 
 QList<SocketFrameReader::Event> SocketFrameReader::append(const QByteArray& bytes) {
-    buffer_ += bytes;
     QList<Event> events;
-    while (header_ ? takePayload(events) : takeHeader(events)) {
+    consume(bytes.constData(), bytes.size(), events);
+    return events;
+}
+
+QList<SocketFrameReader::Event> SocketFrameReader::readFrom(QIODevice& device, qint64 maxBytes) {
+    QList<Event> events;
+    while (maxBytes > 0 && device.bytesAvailable() > 0) {
+        if (header_) {
+            const qsizetype had = payload_.size();
+            const qint64 wanted = std::min<qint64>(payloadMissing(), maxBytes);
+            payload_.resize(had + qsizetype(wanted));
+            const qint64 got = device.read(payload_.data() + had, wanted);
+            payload_.resize(had + qsizetype(std::max<qint64>(got, 0)));
+            if (got <= 0) {
+                break;
+            }
+            maxBytes -= got;
+            if (payloadMissing() == 0) {
+                finishPayload(events);
+            }
+            continue;
+        }
+        // A header block is small: a bounded read finds it, and what follows it goes on to
+        // the payload.
+        const QByteArray bytes = device.read(std::min<qint64>(maxBytes, kMaxHeaderBlock));
+        if (bytes.isEmpty()) {
+            break;
+        }
+        maxBytes -= bytes.size();
+        consume(bytes.constData(), bytes.size(), events);
     }
     return events;
+}
+
+void SocketFrameReader::consume(const char* bytes, qsizetype count, QList<Event>& events) {
+    QByteArray spill; // what followed a header block, on its way to the payload
+    for (;;) {
+        if (header_) {
+            const qsizetype taken = std::min(count, payloadMissing());
+            payload_.append(bytes, taken);
+            bytes += taken;
+            count -= taken;
+            if (payloadMissing() > 0) {
+                return;
+            }
+            finishPayload(events);
+            continue;
+        }
+        buffer_.append(bytes, count);
+        count = 0;
+        if (!takeHeader(events)) {
+            return;
+        }
+        if (header_) {
+            // The size is bounded by kMaxPayloadSize; reserving does not touch the memory yet.
+            payload_.reserve(qsizetype(header_->size));
+            spill = std::exchange(buffer_, {});
+            bytes = spill.constData();
+            count = spill.size();
+        }
+    }
 }
 
 bool SocketFrameReader::takeHeader(QList<Event>& events) {
@@ -61,16 +120,16 @@ bool SocketFrameReader::takeHeader(QList<Event>& events) {
     return true;
 }
 
-bool SocketFrameReader::takePayload(QList<Event>& events) {
-    const auto size = qsizetype(header_->size);
-    if (buffer_.size() < size) {
-        return false;
-    }
-    const qsizetype kept = std::max<qsizetype>(0, size - terminator().size());
-    events.append({Event::Kind::Frame, header_->type, header_->size, buffer_.left(kept)});
-    buffer_.remove(0, size);
+qsizetype SocketFrameReader::payloadMissing() const {
+    return qsizetype(header_->size) - payload_.size();
+}
+
+void SocketFrameReader::finishPayload(QList<Event>& events) {
+    const qsizetype kept = std::max<qsizetype>(0, payload_.size() - terminator().size());
+    QByteArray bytes = std::exchange(payload_, {});
+    bytes.truncate(kept);
+    events.append({Event::Kind::Frame, header_->type, header_->size, std::move(bytes)});
     header_.reset();
-    return true;
 }
 
 } // namespace cutivo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <optional>
 
@@ -9,6 +10,8 @@ namespace cutivo {
 // The framing of the device link: a header block (type and size as unsigned 64-bit
 // little-endian values, then the terminator) followed by a payload block of `size` bytes
 // whose last four bytes are the terminator. The reader keeps the state of one connection.
+// A payload is read into a buffer of its own, straight from the device when it is read from
+// one, so a large message is copied once on its way in.
 class SocketFrameReader {
 public:
     enum FrameType : quint64 { Text = 1, Dictionary = 2 };
@@ -33,18 +36,24 @@ public:
 
     // Takes the next bytes of the stream; returns the frames and corrupt headers they complete.
     QList<Event> append(const QByteArray& bytes);
-    qsizetype bufferedBytes() const { return buffer_.size(); }
+    // Reads at most `maxBytes` of what the device has; returns what `append` would.
+    QList<Event> readFrom(QIODevice& device, qint64 maxBytes);
+    qsizetype bufferedBytes() const { return buffer_.size() + payload_.size(); }
 
 private:
     struct Header {
         quint64 type = 0;
         quint64 size = 0;
     };
+    void consume(const char* bytes, qsizetype count, QList<Event>& events);
     bool takeHeader(QList<Event>& events);
-    bool takePayload(QList<Event>& events);
+    qsizetype payloadMissing() const;
+    void finishPayload(QList<Event>& events);
 
+    // Bytes not yet known to be payload: a header block in the making.
     QByteArray buffer_;
     std::optional<Header> header_;
+    QByteArray payload_;
 };
 
 } // namespace cutivo

@@ -179,7 +179,7 @@ void SocketUtil::readAvailable(ConnectionId connection) {
         return;
     }
     found->second.idle->start();
-    const auto events = found->second.reader.append(socket->read(kReadChunk));
+    const auto events = found->second.reader.readFrom(*socket, kReadChunk);
     for (const auto& event : events) {
         handleEvent(connection, event);
     }

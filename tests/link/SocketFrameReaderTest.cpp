@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -89,6 +90,50 @@ TEST(SocketFrameReaderTest, BoundsGarbageWithoutTerminator) {
     const auto next = reader.append(QByteArray("\r\n\r\n") + SocketFrameReader::encode(2, "ok"));
     ASSERT_FALSE(next.isEmpty());
     EXPECT_EQ(next.last().bytes, "ok");
+}
+
+// Frames read from a device in steps of every size arrive as the same frames, each payload
+// whole: small ones, one larger than a read step, an empty one, and a corrupt header between.
+TEST(SocketFrameReaderTest, ReadingFromADeviceInStepsOfAnySizeGivesTheSameFrames) {
+    QByteArray large(300'000, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i) {
+        large[i] = char(i * 7 % 251);
+    }
+    const QByteArray stream = SocketFrameReader::encode(2, "first") + header(9, 4) +
+                              SocketFrameReader::encode(2, large) + header(1, 0) +
+                              SocketFrameReader::encode(1, "last");
+    for (const qint64 step : {qint64(1), qint64(7), qint64(21), qint64(4096), qint64(256 * 1024),
+                              qint64(stream.size())}) {
+        SCOPED_TRACE(step);
+        QBuffer device;
+        device.setData(stream);
+        device.open(QIODevice::ReadOnly);
+        SocketFrameReader reader;
+        QList<SocketFrameReader::Event> events;
+        while (!device.atEnd()) {
+            events += reader.readFrom(device, step);
+        }
+        ASSERT_EQ(events.size(), 5);
+        EXPECT_EQ(events[0].bytes, "first");
+        EXPECT_EQ(events[1].kind, Kind::CorruptHeader);
+        EXPECT_EQ(events[2].bytes, large);
+        EXPECT_EQ(events[3].kind, Kind::Frame);
+        EXPECT_TRUE(events[3].bytes.isEmpty());
+        EXPECT_EQ(events[4].bytes, "last");
+        EXPECT_EQ(reader.bufferedBytes(), 0);
+    }
+}
+
+TEST(SocketFrameReaderTest, ReadsNoMoreThanAskedFromTheDevice) {
+    QBuffer device;
+    device.setData(SocketFrameReader::encode(2, QByteArray(1000, 'p')));
+    device.open(QIODevice::ReadOnly);
+    SocketFrameReader reader;
+    EXPECT_TRUE(reader.readFrom(device, 100).isEmpty());
+    EXPECT_EQ(device.pos(), 100);
+    EXPECT_TRUE(reader.readFrom(device, 500).isEmpty());
+    EXPECT_EQ(device.pos(), 600);
+    EXPECT_EQ(reader.readFrom(device, 10'000).size(), 1);
 }
 
 } // namespace
