@@ -1,6 +1,7 @@
 // Store speed on a generated practice: 1,000 patients, 10,000 moles, 50,000 images with
 // 100-pixel thumbnails. The store is generated once into STORE_BENCH_DIR (default: a folder
 // under the temporary folder) and reused by later runs.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -228,6 +229,33 @@ void BM_StorePhotograph(benchmark::State& state) {
     state.counters["stored_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_StorePhotograph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The close-ups the platform sends, as the download decodes them: 480x360 through JPEG.
+QImage downloadedCloseUp() {
+    QImage picture(480, 360, QImage::Format_RGB32);
+    picture.fill(QColor(220, 188, 165));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(75, 42, 28));
+    painter.drawEllipse(QPoint(240, 180), 70, 55);
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 90);
+    return QImage::fromData(jpeg);
+}
+
+// The stored form of a downloaded close-up; MB/s of picture pixels (3 bytes each).
+void BM_StoreDownloadedCloseUp(benchmark::State& state) {
+    static const QImage picture = downloadedCloseUp();
+    for (auto _ : state) {
+        const QByteArray tiff = ImageToDataTransformer::tiffRepresentation(picture);
+        benchmark::DoNotOptimize(tiff.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 3 * picture.width() * picture.height());
+}
+BENCHMARK(BM_StoreDownloadedCloseUp)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadPhotograph(benchmark::State& state) {
     static const QImage picture = photograph();
