@@ -25,17 +25,32 @@
 
 namespace cutivo {
 
+namespace {
+
+// The flag is kept as true or false (a missing one is false). A value that is already one of
+// them is left alone: writing it again would dirty the record and cost a write at every start.
+void normaliseTotalBodyAvailable(Doctor& doctor) {
+    const QVariant stored = doctor.value(QStringLiteral("totalBodyAvailable"));
+    if (stored.typeId() != QMetaType::Bool) {
+        doctor.setTotalBodyAvailable(stored.toBool());
+    }
+}
+
+} // namespace
+
 AppDelegateMac::AppDelegateMac(ApplicationWindow& window, Options options, QObject* parent)
     : QObject(parent)
     , window_(window)
     , options_(std::move(options))
-    , keeper_([this]() -> PersistentStore* {
-                  ManagedObjectContext* context = store_ ? store_->context() : nullptr;
-                  return context != nullptr ? &context->store() : nullptr;
-              },
-              options_.atRestPassword) {
+    , keeper_(
+          [this]() -> PersistentStore* {
+              ManagedObjectContext* context = store_ ? store_->context() : nullptr;
+              return context != nullptr ? &context->store() : nullptr;
+          },
+          options_.atRestPassword) {
     UtilShared::setAppDelegate(this);
-    const QString folder = options_.dataDir.isEmpty() ? LocalStore::defaultFolder() : options_.dataDir;
+    const QString folder =
+        options_.dataDir.isEmpty() ? LocalStore::defaultFolder() : options_.dataDir;
     store_ = std::make_unique<LocalStore>(folder, [this] { return deviceRandomData(); });
     syncTimer_.setInterval(kSyncIntervalMs);
     connect(&syncTimer_, &QTimer::timeout, this, [this] {
@@ -60,7 +75,9 @@ AppDelegateMac::~AppDelegateMac() {
     }
 }
 
-std::optional<QString> AppDelegateMac::deviceRandomData() { return keeper_.key(); }
+std::optional<QString> AppDelegateMac::deviceRandomData() {
+    return keeper_.key();
+}
 
 ManagedObjectContext* AppDelegateMac::managedObjectContext() {
     if (!storeOpenAttempted_) {
@@ -108,10 +125,13 @@ void AppDelegateMac::start() {
     const QString path = store_->storePath();
     QThread* check = QThread::create([this, path] {
         if (MigrationCheck::needsMigration(path)) {
-            QMetaObject::invokeMethod(this, [this] {
-                window_.setStartupStatus(
-                    QCoreApplication::translate("AppDelegateMac", "Migrating data..."));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    window_.setStartupStatus(
+                        QCoreApplication::translate("AppDelegateMac", "Migrating data..."));
+                },
+                Qt::QueuedConnection);
             LOG_INFO("Migration: Begin progressive migration");
             if (MigrationCheck::run(path) == MigrationCheck::Outcome::Failed) {
                 LOG_ERROR("Core data migration unsuccessful: {}", path.toStdString());
@@ -153,7 +173,7 @@ void AppDelegateMac::continueStartup() {
     elapsed.start();
     launchSetup();
     if (Doctor* doctor = currentDoctor()) {
-        doctor->setTotalBodyAvailable(doctor->value(QStringLiteral("totalBodyAvailable")).toBool());
+        normaliseTotalBodyAvailable(*doctor);
     }
     if (ManagedObjectContext* context = managedObjectContext()) {
         CoreDataUtil::saveContext(*context);
@@ -246,15 +266,18 @@ Doctor* AppDelegateMac::currentDoctor(bool fetchWhenMissing) {
 void AppDelegateMac::setCurrentDoctor(Doctor* doctor) {
     doctor_ = doctor;
     if (remoteLogger_) {
-        remoteLogger_->setUser(doctor != nullptr
-                                   ? QStringLiteral("doctor %1").arg(doctor->ssid())
-                                   : QString());
+        remoteLogger_->setUser(doctor != nullptr ? QStringLiteral("doctor %1").arg(doctor->ssid())
+                                                 : QString());
     }
     emit doctorChanged();
 }
 
-void AppDelegateMac::showLoginView() { window_.showLoginView(); }
-void AppDelegateMac::showDownloadView() { window_.showDownloadView(); }
+void AppDelegateMac::showLoginView() {
+    window_.showLoginView();
+}
+void AppDelegateMac::showDownloadView() {
+    window_.showDownloadView();
+}
 
 void AppDelegateMac::showLoggedInView() {
     window_.showLoggedInView();
@@ -263,7 +286,9 @@ void AppDelegateMac::showLoggedInView() {
     }
 }
 
-bool AppDelegateMac::isLoggedIn() const { return services_.isLoggedIn && services_.isLoggedIn(); }
+bool AppDelegateMac::isLoggedIn() const {
+    return services_.isLoggedIn && services_.isLoggedIn();
+}
 
 void AppDelegateMac::applicationDidBecomeActive() {
     if (!hasFinishedLaunching_ || window_.isStartupScreenShowing()) {
@@ -311,9 +336,8 @@ void AppDelegateMac::userAuthenticate() {
 void AppDelegateMac::logoutUser() {
     KeychainCredentials::clearCurrentUserKeychainPassword();
     if (services_.logout) {
-        services_.logout([](bool success, const QVariant&) {
-            LOG_INFO("Logout success: {}", success ? 1 : 0);
-        });
+        services_.logout(
+            [](bool success, const QVariant&) { LOG_INFO("Logout success: {}", success ? 1 : 0); });
     } else {
         LOG_INFO("Logout success: {}", 0);
     }
@@ -387,8 +411,7 @@ bool AppDelegateMac::startAfresh(QString* error) {
         return false;
     }
     store_->close();
-    if (store_->setStoreAside(QStringLiteral("set-aside")).isEmpty() ||
-        !store_->open()) {
+    if (store_->setStoreAside(QStringLiteral("set-aside")).isEmpty() || !store_->open()) {
         if (error != nullptr) {
             *error = QStringLiteral("the store could not be set aside");
         }
@@ -411,7 +434,8 @@ void AppDelegateMac::handleNotification(const QVariantMap& userInfo) {
     }
     const QString className = userInfo.value(QStringLiteral("class")).toString();
     ManagedObjectContext* context = managedObjectContext();
-    if (className.isEmpty() || context == nullptr || context->model().entity(className) == nullptr) {
+    if (className.isEmpty() || context == nullptr ||
+        context->model().entity(className) == nullptr) {
         LOG_INFO("This object type navigation was NIL so we ignore");
         return;
     }
@@ -421,8 +445,8 @@ void AppDelegateMac::handleNotification(const QVariantMap& userInfo) {
     if (found.isEmpty()) {
         LOG_WARNING("Cannot navigation to this object: {}", className.toStdString());
         if (className == QLatin1String("Patient")) {
-            NotificationCenter::defaultCenter().post(QString::fromLatin1(notification::kSyncNoPatient),
-                                                     userInfo);
+            NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(notification::kSyncNoPatient), userInfo);
         }
         return;
     }

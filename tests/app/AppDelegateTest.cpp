@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../model/LogCapture.h"
+#include "../support/TestKeyring.h"
 #include "app/AppDelegateMac.h"
 #include "app/HeadlessWindow.h"
 #include "core/KeychainCredentials.h"
@@ -14,7 +15,6 @@
 #include "model/entities/Patient.h"
 #include "model/entities/Permission.h"
 #include "security/SecretStore.h"
-#include "../support/TestKeyring.h"
 
 namespace cutivo {
 namespace {
@@ -42,11 +42,13 @@ protected:
         }
         clearCredentials();
         app = std::make_unique<AppDelegateMac>(
-            window, AppDelegateMac::Options{dir.path(), [] { return std::optional<QString>("k"); }});
+            window,
+            AppDelegateMac::Options{dir.path(), [] { return std::optional<QString>("k"); }});
     }
     void TearDown() override { clearCredentials(); }
     static void clearCredentials() {
-        for (const char* service : {KeychainCredentials::kUserService, KeychainCredentials::kOfflineService}) {
+        for (const char* service :
+             {KeychainCredentials::kUserService, KeychainCredentials::kOfflineService}) {
             for (const QString& account : SecretStore::accounts(service).names) {
                 SecretStore::remove(service, account);
             }
@@ -137,6 +139,51 @@ TEST_F(AppDelegateTest, NavigationRequestsFollowTheirClass) {
     center.post(notification::kHandleNotification, {{"object_ssid", 1}});
     EXPECT_EQ(capture.count("Cannot navigation to this object: Checkup"), 1);
     EXPECT_EQ(capture.count("This object type navigation was NIL so we ignore"), 1);
+}
+
+// The doctor's total-body flag is kept as true or false: a missing one becomes false, and one
+// that already is true or false is not written again (a start would otherwise dirty the record
+// and write the store every time).
+TEST_F(AppDelegateTest, StartUpNormalisesTheTotalBodyFlagAndRewritesNoSetOne) {
+    struct Case {
+        QVariant stored;
+        bool expected;
+        bool written;
+    };
+    for (const Case& c : {Case{QVariant(), false, true}, Case{QVariant(true), true, false},
+                          Case{QVariant(false), false, false}}) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        app.reset();
+        QTemporaryDir folder;
+        {
+            AppDelegateMac setup(
+                window,
+                AppDelegateMac::Options{folder.path(), [] { return std::optional<QString>("k"); }});
+            ASSERT_TRUE(setup.managedObjectContext() != nullptr);
+            Doctor* doctor = setup.managedObjectContext()->insert<Doctor>();
+            doctor->setEmail("dr@x.org");
+            doctor->setPrimitiveValue("totalBodyAvailable", c.stored);
+            setup.managedObjectContext()->save();
+        }
+        KeychainCredentials::storeLogin("dr@x.org", "pw");
+        app = std::make_unique<AppDelegateMac>(
+            window,
+            AppDelegateMac::Options{folder.path(), [] { return std::optional<QString>("k"); }});
+        bool doctorWritten = false;
+        QObject::connect(app->managedObjectContext(), &ManagedObjectContext::objectsDidChange,
+                         [&](const ObjectsChange& change) {
+                             for (const ManagedObject* object : change.updated) {
+                                 doctorWritten |= object->entityName() == "Doctor";
+                             }
+                         });
+        startUp();
+        ASSERT_TRUE(app->currentDoctor() != nullptr);
+        const QVariant now = app->currentDoctor()->value("totalBodyAvailable");
+        EXPECT_EQ(now.typeId(), QMetaType::Bool);
+        EXPECT_EQ(now.toBool(), c.expected);
+        EXPECT_EQ(doctorWritten, c.written);
+        app.reset();
+    }
 }
 
 TEST_F(AppDelegateTest, QuittingSavesPendingEdits) {
