@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace cutivo {
 namespace {
@@ -336,25 +337,29 @@ void applyResolution(const Resolution& resolution, QImage& picture) {
     }
 }
 
-void copyRow(const uchar* from, QRgb* to, quint32 width) {
-    for (quint32 x = 0; x < width; ++x, from += kSamples) {
-        to[x] = qRgb(from[0], from[1], from[2]);
-    }
+// Qt's reader gives 8-bit RGB as Format_RGB32. Qt's own conversion makes it from the bytes of
+// each strip as they lie.
+QImage stripPixels(const TiffBytes& bytes, const Strips& strips, quint32 strip) {
+    const QImage stored(bytes.at(*valueOf(bytes, strips.offsets, strip)), int(strips.width),
+                        int(strips.rowsIn(strip)), qsizetype(strips.rowBytes()),
+                        QImage::Format_RGB888);
+    return stored.convertToFormat(QImage::Format_RGB32);
 }
 
-// Qt's reader gives 8-bit RGB as Format_RGB32.
 QImage pixelsOf(const TiffBytes& bytes, const Strips& strips) {
-    QImage picture(int(strips.width), int(strips.height), QImage::Format_RGB32);
-    if (picture.isNull()) {
-        return picture;
+    if (strips.count == 1) {
+        return stripPixels(bytes, strips, 0);
     }
-    uchar* row = picture.bits();
-    for (quint32 strip = 0; strip < strips.count; ++strip) {
-        const uchar* from = bytes.at(*valueOf(bytes, strips.offsets, strip));
-        for (quint32 y = 0; y < strips.rowsIn(strip); ++y) {
-            copyRow(from, reinterpret_cast<QRgb*>(row), strips.width);
-            from += strips.rowBytes();
-            row += picture.bytesPerLine();
+    QImage picture(int(strips.width), int(strips.height), QImage::Format_RGB32);
+    int y = 0;
+    for (quint32 strip = 0; strip < strips.count && !picture.isNull(); ++strip) {
+        const QImage rows = stripPixels(bytes, strips, strip);
+        if (rows.isNull()) {
+            return {};
+        }
+        for (int row = 0; row < rows.height(); ++row) {
+            std::memcpy(picture.scanLine(y++), rows.constScanLine(row),
+                        size_t(rows.bytesPerLine()));
         }
     }
     return picture;

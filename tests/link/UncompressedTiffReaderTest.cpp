@@ -245,6 +245,19 @@ TEST(UncompressedTiffReaderTest, ReadsHandMadeLayoutsAsQtDoes) {
         {"one row per strip", rgbTiff(6, 5, 1)},
         {"RowsPerStrip beyond the height", rgbTiff(4, 3, 1000)},
         {"short strip arrays", rgbTiff(9, 8, 3, false, kShort)},
+        {"strips stored last first", changed(rgbTiff(5, 5, 2),
+                                             [](TestTiff& t) {
+                                                 auto& offsets = t.fields[273].values;
+                                                 const auto& lengths = t.fields[279].values;
+                                                 QByteArray reordered;
+                                                 for (size_t i = offsets.size(); i-- > 0;) {
+                                                     const QByteArray strip =
+                                                         t.pixels.mid(offsets[i] - 8, lengths[i]);
+                                                     offsets[i] = quint32(8 + reordered.size());
+                                                     reordered += strip;
+                                                 }
+                                                 t.pixels = reordered;
+                                             })},
         {"defaults left out",
          changed(rgbTiff(4, 4, 2), [](TestTiff& t) { t.fields.erase(259), t.fields.erase(284); })},
         {"one BitsPerSample for all", changed(rgbTiff(4, 4),
