@@ -27,18 +27,18 @@ enum Tag : quint16 {
     kYResolution = 283,
     kPlanarConfiguration = 284,
     kResolutionUnit = 296,
+    kExtraSamples = 338,
     kSampleFormat = 339,
 };
 
 // The tags a picture taken here may carry, in the ascending order its directory must list them.
-// Any other tag (extra samples, tiles, a colour profile ...) leaves the picture to Qt.
-constexpr std::array<quint16, 17> kTags = {
+// Any other tag (tiles, a colour profile ...) leaves the picture to Qt.
+constexpr std::array<quint16, 18> kTags = {
     kSubfileType,    kWidth,           kHeight,       kBitsPerSample, kCompression,
     kPhotometric,    kFillOrder,       kStripOffsets, kOrientation,   kSamplesPerPixel,
     kRowsPerStrip,   kStripByteCounts, kXResolution,  kYResolution,   kPlanarConfiguration,
-    kResolutionUnit, kSampleFormat};
+    kResolutionUnit, kExtraSamples,    kSampleFormat};
 
-constexpr quint32 kSamples = 3;
 constexpr quint32 kRgb = 2;
 constexpr quint32 kInch = 2;
 constexpr quint32 kCentimetre = 3;
@@ -180,9 +180,46 @@ bool absentOr(const TiffBytes& bytes, const std::optional<Entry>& entry, quint32
     return !entry || single(bytes, entry) == value;
 }
 
-// Whether a per-sample tag gives each sample `value`: once for all, or once per sample.
-bool eachSample(const TiffBytes& bytes, const std::optional<Entry>& entry, quint32 value) {
-    if (!entry || (entry->count != 1 && entry->count != kSamples)) {
+// What a pixel's samples hold, which decides the format of Qt's picture and whether libtiff,
+// reading it for Qt, premultiplies the colours.
+enum class Samples {
+    Rgb,                // Format_RGB32
+    RgbAndExtra,        // Format_ARGB32, the fourth sample as its alpha
+    RgbAndAlpha,        // Format_ARGB32_Premultiplied, as stored
+    RgbAndStraightAlpha // Format_ARGB32_Premultiplied, premultiplied on the way
+};
+
+quint32 countOf(Samples samples) {
+    return samples == Samples::Rgb ? 3 : 4;
+}
+
+// Three samples and no extra one, or four with the fourth one's meaning given.
+std::optional<Samples> samplesOf(const TiffBytes& bytes, const Directory& directory) {
+    const auto count = single(bytes, directory[kSamplesPerPixel]);
+    const auto extra = single(bytes, directory[kExtraSamples]);
+    if (count == 3u && !directory[kExtraSamples]) {
+        return Samples::Rgb;
+    }
+    if (count != 4u || !extra) {
+        return std::nullopt;
+    }
+    switch (*extra) {
+    case 0:
+        return Samples::RgbAndExtra;
+    case 1:
+        return Samples::RgbAndAlpha;
+    case 2:
+        return Samples::RgbAndStraightAlpha;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether a per-sample tag gives each of `samples` samples `value`: once for all, or once per
+// sample.
+bool eachSample(const TiffBytes& bytes, const std::optional<Entry>& entry, quint32 samples,
+                quint32 value) {
+    if (!entry || (entry->count != 1 && entry->count != samples)) {
         return false;
     }
     for (quint32 i = 0; i < entry->count; ++i) {
@@ -194,16 +231,16 @@ bool eachSample(const TiffBytes& bytes, const std::optional<Entry>& entry, quint
 }
 
 // 8-bit RGB samples stored uncompressed pixel by pixel, top row first, left to right.
-bool isPlainRgb(const TiffBytes& bytes, const Directory& directory) {
-    return single(bytes, directory[kSamplesPerPixel]) == kSamples &&
-           eachSample(bytes, directory[kBitsPerSample], 8) &&
+bool isPlainRgb(const TiffBytes& bytes, const Directory& directory, Samples samples) {
+    const quint32 count = countOf(samples);
+    return eachSample(bytes, directory[kBitsPerSample], count, 8) &&
            single(bytes, directory[kPhotometric]) == kRgb &&
            absentOr(bytes, directory[kCompression], 1) &&
            absentOr(bytes, directory[kPlanarConfiguration], 1) &&
            absentOr(bytes, directory[kFillOrder], 1) &&
            absentOr(bytes, directory[kOrientation], 1) &&
            absentOr(bytes, directory[kSubfileType], 0) &&
-           (!directory[kSampleFormat] || eachSample(bytes, directory[kSampleFormat], 1));
+           (!directory[kSampleFormat] || eachSample(bytes, directory[kSampleFormat], count, 1));
 }
 
 // Within the caller's cap, and within the allocation limit at which Qt's reader refuses.
@@ -223,8 +260,9 @@ struct Strips {
     quint32 count = 0;
     Entry offsets;
     Entry byteCounts;
+    Samples samples = Samples::Rgb;
 
-    quint64 rowBytes() const { return quint64(width) * kSamples; }
+    quint64 rowBytes() const { return quint64(width) * countOf(samples); }
     quint32 rowsIn(quint32 strip) const {
         return quint32(std::min<quint64>(rowsPerStrip, height - quint64(strip) * rowsPerStrip));
     }
@@ -247,7 +285,14 @@ bool stripsFit(const TiffBytes& bytes, const Strips& strips) {
     return true;
 }
 
-std::optional<Strips> stripsOf(const TiffBytes& bytes, const Directory& directory,
+// libtiff counts strips in 32 bits and finds none, refusing the picture, when the height plus
+// RowsPerStrip - 1 does not fit; the largest RowsPerStrip stands for one strip.
+bool stripCountOverflows(quint32 height, quint32 rowsPerStrip) {
+    constexpr quint32 kOneStrip = 0xffffffffU;
+    return rowsPerStrip != kOneStrip && quint64(height) + rowsPerStrip - 1 >= kOneStrip;
+}
+
+std::optional<Strips> stripsOf(const TiffBytes& bytes, const Directory& directory, Samples samples,
                                qint64 maxPixels) {
     const auto width = single(bytes, directory[kWidth]);
     const auto height = single(bytes, directory[kHeight]);
@@ -257,7 +302,7 @@ std::optional<Strips> stripsOf(const TiffBytes& bytes, const Directory& director
     }
     const auto rowsPerStrip =
         directory[kRowsPerStrip] ? single(bytes, directory[kRowsPerStrip]) : height;
-    if (!rowsPerStrip || *rowsPerStrip == 0) {
+    if (!rowsPerStrip || *rowsPerStrip == 0 || stripCountOverflows(*height, *rowsPerStrip)) {
         return std::nullopt;
     }
     Strips strips{*width,
@@ -265,7 +310,8 @@ std::optional<Strips> stripsOf(const TiffBytes& bytes, const Directory& director
                   std::min(*rowsPerStrip, *height),
                   0,
                   *directory[kStripOffsets],
-                  *directory[kStripByteCounts]};
+                  *directory[kStripByteCounts],
+                  samples};
     strips.count = (strips.height - 1) / strips.rowsPerStrip + 1;
     if (!stripsFit(bytes, strips)) {
         return std::nullopt;
@@ -337,24 +383,55 @@ void applyResolution(const Resolution& resolution, QImage& picture) {
     }
 }
 
-// Qt's reader gives 8-bit RGB as Format_RGB32. Qt's own conversion makes it from the bytes of
-// each strip as they lie.
+// libtiff's premultiplication, which Qt's reader gets: each colour times alpha / 255, rounded.
+void premultiply(QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* pixel = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const uint a = qAlpha(pixel[x]);
+            const auto times = [a](uint colour) { return (colour * a + 127) / 255; };
+            pixel[x] = qRgba(times(qRed(pixel[x])), times(qGreen(pixel[x])), times(qBlue(pixel[x])),
+                             int(a));
+        }
+    }
+    picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The picture in the format Qt's reader gives, from the bytes of one strip as they lie, by Qt's
+// own conversions where they are exact.
 QImage stripPixels(const TiffBytes& bytes, const Strips& strips, quint32 strip) {
-    const QImage stored(bytes.at(*valueOf(bytes, strips.offsets, strip)), int(strips.width),
-                        int(strips.rowsIn(strip)), qsizetype(strips.rowBytes()),
-                        QImage::Format_RGB888);
-    return stored.convertToFormat(QImage::Format_RGB32);
+    const auto stored = [&](QImage::Format format) {
+        return QImage(bytes.at(*valueOf(bytes, strips.offsets, strip)), int(strips.width),
+                      int(strips.rowsIn(strip)), qsizetype(strips.rowBytes()), format);
+    };
+    switch (strips.samples) {
+    case Samples::Rgb:
+        return stored(QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+    case Samples::RgbAndExtra:
+        return stored(QImage::Format_RGBA8888).convertToFormat(QImage::Format_ARGB32);
+    case Samples::RgbAndAlpha:
+        return stored(QImage::Format_RGBA8888_Premultiplied)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    case Samples::RgbAndStraightAlpha:
+        break;
+    }
+    QImage picture = stored(QImage::Format_RGBA8888).convertToFormat(QImage::Format_ARGB32);
+    premultiply(picture);
+    return picture;
 }
 
 QImage pixelsOf(const TiffBytes& bytes, const Strips& strips) {
     if (strips.count == 1) {
         return stripPixels(bytes, strips, 0);
     }
-    QImage picture(int(strips.width), int(strips.height), QImage::Format_RGB32);
+    QImage picture;
     int y = 0;
-    for (quint32 strip = 0; strip < strips.count && !picture.isNull(); ++strip) {
+    for (quint32 strip = 0; strip < strips.count; ++strip) {
         const QImage rows = stripPixels(bytes, strips, strip);
-        if (rows.isNull()) {
+        if (!rows.isNull() && picture.isNull()) {
+            picture = QImage(int(strips.width), int(strips.height), rows.format());
+        }
+        if (rows.isNull() || picture.isNull()) {
             return {};
         }
         for (int row = 0; row < rows.height(); ++row) {
@@ -374,10 +451,11 @@ std::optional<QImage> UncompressedTiffReader::read(const QByteArray& bytes, qint
     }
     const TiffBytes tiff(bytes);
     const auto directory = Directory::first(tiff);
-    if (!directory || !isPlainRgb(tiff, *directory)) {
+    const auto samples = directory ? samplesOf(tiff, *directory) : std::nullopt;
+    if (!samples || !isPlainRgb(tiff, *directory, *samples)) {
         return std::nullopt;
     }
-    const auto strips = stripsOf(tiff, *directory, maxPixels);
+    const auto strips = stripsOf(tiff, *directory, *samples, maxPixels);
     const auto resolution = resolutionOf(tiff, *directory);
     if (!strips || !resolution) {
         return std::nullopt;

@@ -204,26 +204,32 @@ private:
     }
 };
 
-// width x height RGB pixels in strips of rowsPerStrip rows (one strip and no RowsPerStrip
-// tag when 0), the strip arrays of `stripType`.
+// width x height pixels of `samples` 8-bit samples in strips of rowsPerStrip rows (one strip
+// and no RowsPerStrip tag when 0), the strip arrays of `stripType`.
 TestTiff rgbTiff(quint32 width, quint32 height, quint32 rowsPerStrip = 0, bool bigEndian = false,
-                 quint16 stripType = kLong) {
+                 quint16 stripType = kLong, quint32 samples = 3) {
     TestTiff tiff;
     tiff.bigEndian = bigEndian;
     QRandomGenerator random(width * 31 + height);
-    for (quint32 i = 0; i < width * height * 3; ++i) {
+    for (quint32 i = 0; i < width * height * samples; ++i) {
         tiff.pixels += char(random.bounded(256));
     }
     const quint32 rows = rowsPerStrip == 0 ? height : std::min(rowsPerStrip, height);
     Field offsets{stripType, {}};
     Field byteCounts{stripType, {}};
     for (quint32 y = 0; y < height; y += rows) {
-        offsets.values.push_back(8 + y * width * 3);
-        byteCounts.values.push_back(std::min(rows, height - y) * width * 3);
+        offsets.values.push_back(8 + y * width * samples);
+        byteCounts.values.push_back(std::min(rows, height - y) * width * samples);
     }
-    tiff.fields = {{256, {kLong, {width}}}, {257, {kShort, {height}}}, {258, {kShort, {8, 8, 8}}},
-                   {259, {kShort, {1}}},    {262, {kShort, {2}}},      {273, offsets},
-                   {277, {kShort, {3}}},    {279, byteCounts},         {284, {kShort, {1}}}};
+    tiff.fields = {{256, {kLong, {width}}},
+                   {257, {kShort, {height}}},
+                   {258, {kShort, std::vector<quint32>(samples, 8)}},
+                   {259, {kShort, {1}}},
+                   {262, {kShort, {2}}},
+                   {273, offsets},
+                   {277, {kShort, {samples}}},
+                   {279, byteCounts},
+                   {284, {kShort, {1}}}};
     if (rowsPerStrip != 0) {
         tiff.fields[278] = {kLong, {rowsPerStrip}};
     }
@@ -244,6 +250,7 @@ TEST(UncompressedTiffReaderTest, ReadsHandMadeLayoutsAsQtDoes) {
         {"big-endian SHORT strip arrays", rgbTiff(3, 9, 4, true, kShort)},
         {"one row per strip", rgbTiff(6, 5, 1)},
         {"RowsPerStrip beyond the height", rgbTiff(4, 3, 1000)},
+        {"the largest RowsPerStrip", rgbTiff(4, 3, 0xffffffffU)},
         {"short strip arrays", rgbTiff(9, 8, 3, false, kShort)},
         {"strips stored last first", changed(rgbTiff(5, 5, 2),
                                              [](TestTiff& t) {
@@ -275,6 +282,27 @@ TEST(UncompressedTiffReaderTest, ReadsHandMadeLayoutsAsQtDoes) {
     };
     for (const auto& c : cases) {
         expectSameAsQt(c.tiff.bytes(), c.name);
+    }
+}
+
+// Every colour with every alpha, straight and premultiplied, as Qt writes them, and a fourth
+// sample of each meaning, hand-made.
+TEST(UncompressedTiffReaderTest, ReadsAlphaAsQtDoes) {
+    QImage straight(256, 256, QImage::Format_ARGB32);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        for (int colour = 0; colour < 256; ++colour) {
+            straight.setPixel(colour, alpha, qRgba(colour, 255 - colour, colour ^ alpha, alpha));
+        }
+    }
+    expectSameAsQt(qtTiff(straight), "straight alpha");
+    expectSameAsQt(qtTiff(straight.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+                   "premultiplied alpha");
+    expectSameAsQt(qtTiff(straight.scaled(1200, 1000).convertToFormat(QImage::Format_ARGB32)),
+                   "straight alpha, strips");
+    for (const quint32 meaning : {0, 1, 2}) {
+        TestTiff tiff = rgbTiff(7, 5, 2, true, kShort, 4);
+        tiff.fields[338] = {kShort, {meaning}};
+        expectSameAsQt(tiff.bytes(), "extra sample " + std::to_string(meaning));
     }
 }
 
@@ -316,7 +344,7 @@ TEST(UncompressedTiffReaderTest, LeavesOtherPicturesToQt) {
     } cases[] = {
         {"lzw", qtTiff(picture, 1)},
         {"16-bit samples", qtTiff(picture.convertToFormat(QImage::Format_RGBX64))},
-        {"alpha", qtTiff(noise(12, 9, QImage::Format_ARGB32))},
+        {"16-bit samples and alpha", qtTiff(picture.convertToFormat(QImage::Format_RGBA64))},
         {"grey", qtTiff(picture.convertToFormat(QImage::Format_Grayscale8))},
         {"palette", qtTiff(picture.convertToFormat(QImage::Format_Indexed8))},
         {"colour profile", qtTiff(withProfile)},
@@ -354,6 +382,15 @@ TEST(UncompressedTiffReaderTest, LeavesOtherPicturesToQt) {
                                    [](TestTiff& t) {
                                        t.fields[254] = {kLong, {1}};
                                    })},
+        {"four samples, the fourth unexplained", rgbTiff(3, 3, 0, false, kLong, 4).bytes()},
+        {"an extra sample of unknown meaning", changed(rgbTiff(3, 3, 0, false, kLong, 4),
+                                                       [](TestTiff& t) {
+                                                           t.fields[338] = {kShort, {3}};
+                                                       })},
+        {"two extra samples", changed(rgbTiff(3, 3, 0, false, kLong, 5),
+                                      [](TestTiff& t) {
+                                          t.fields[338] = {kShort, {2, 0}};
+                                      })},
         {"an extra sample field", changed(base,
                                           [](TestTiff& t) {
                                               t.fields[338] = {kShort, {0}};
@@ -461,6 +498,10 @@ TEST(UncompressedTiffReaderTest, RefusesDamagedAndHostileBytes) {
          })},
         {"RowsPerStrip 0", changed([](TestTiff& t) {
              t.fields[278] = {kLong, {0}};
+         })},
+        // libtiff finds no strips when height + RowsPerStrip - 1 overflows 32 bits.
+        {"RowsPerStrip next to the largest", changed([](TestTiff& t) {
+             t.fields[278] = {kLong, {0xfffffffeU}};
          })},
         {"no width", changed([](TestTiff& t) { t.fields.erase(256); })},
         {"no height", changed([](TestTiff& t) { t.fields.erase(257); })},
