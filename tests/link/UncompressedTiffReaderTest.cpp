@@ -441,6 +441,22 @@ TEST(UncompressedTiffReaderTest, CountsPixelsAgainstTheCapBeforeReadingThem) {
         UncompressedTiffReader::read(huge.bytes(), std::numeric_limits<qint64>::max()).has_value());
 }
 
+// Qt's reader refuses a picture whose pixels would take more than its allocation limit: so does
+// this one, or the decoder would take pictures it refused before.
+TEST(UncompressedTiffReaderTest, KeepsToQtsAllocationLimit) {
+    struct Limit {
+        int before = QImageReader::allocationLimit();
+        ~Limit() { QImageReader::setAllocationLimit(before); }
+    } restore;
+    QImageReader::setAllocationLimit(1); // MB: 512 x 512 pixels of 4 bytes
+    const QByteArray at = qtTiff(noise(512, 512, QImage::Format_RGB32));
+    const QByteArray over = qtTiff(noise(513, 512, QImage::Format_RGB32));
+    expectSameAsQt(at, "at the limit");
+    ASSERT_TRUE(qtRead(over).isNull());
+    expectLeftToQt(over, "over the limit");
+    EXPECT_FALSE(LinkPictureDecoder::decode(over).ok());
+}
+
 TEST(UncompressedTiffReaderTest, RefusesDamagedAndHostileBytes) {
     const TestTiff base = rgbTiff(6, 5, 2);
     const QByteArray good = base.bytes();
