@@ -236,6 +236,20 @@ TestTiff rgbTiff(quint32 width, quint32 height, quint32 rowsPerStrip = 0, bool b
     return tiff;
 }
 
+// The same strips, stored in the file last strip first.
+TestTiff stripsLastFirst(TestTiff tiff) {
+    auto& offsets = tiff.fields[273].values;
+    const auto& lengths = tiff.fields[279].values;
+    QByteArray reordered;
+    for (size_t i = offsets.size(); i-- > 0;) {
+        const QByteArray strip = tiff.pixels.mid(offsets[i] - 8, lengths[i]);
+        offsets[i] = quint32(8 + reordered.size());
+        reordered += strip;
+    }
+    tiff.pixels = reordered;
+    return tiff;
+}
+
 TEST(UncompressedTiffReaderTest, ReadsHandMadeLayoutsAsQtDoes) {
     const auto changed = [](TestTiff tiff, const std::function<void(TestTiff&)>& change) {
         change(tiff);
@@ -252,19 +266,7 @@ TEST(UncompressedTiffReaderTest, ReadsHandMadeLayoutsAsQtDoes) {
         {"RowsPerStrip beyond the height", rgbTiff(4, 3, 1000)},
         {"the largest RowsPerStrip", rgbTiff(4, 3, 0xffffffffU)},
         {"short strip arrays", rgbTiff(9, 8, 3, false, kShort)},
-        {"strips stored last first", changed(rgbTiff(5, 5, 2),
-                                             [](TestTiff& t) {
-                                                 auto& offsets = t.fields[273].values;
-                                                 const auto& lengths = t.fields[279].values;
-                                                 QByteArray reordered;
-                                                 for (size_t i = offsets.size(); i-- > 0;) {
-                                                     const QByteArray strip =
-                                                         t.pixels.mid(offsets[i] - 8, lengths[i]);
-                                                     offsets[i] = quint32(8 + reordered.size());
-                                                     reordered += strip;
-                                                 }
-                                                 t.pixels = reordered;
-                                             })},
+        {"strips stored last first", stripsLastFirst(rgbTiff(5, 5, 2))},
         {"defaults left out",
          changed(rgbTiff(4, 4, 2), [](TestTiff& t) { t.fields.erase(259), t.fields.erase(284); })},
         {"one BitsPerSample for all", changed(rgbTiff(4, 4),
