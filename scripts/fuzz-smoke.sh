@@ -12,13 +12,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCUTIVO_BUILD_FUZZ=ON -DCUTIVO_BUILD_TESTS=OFF -DCUTIVO_BUILD_BENCH=OFF >/dev/null
 targets=(fuzz_keyed_unarchiver fuzz_link_messages fuzz_link_importer fuzz_encrypted_data
-  fuzz_exif_orientation)
+  fuzz_exif_orientation fuzz_uncompressed_tiff)
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
 
 seeds_for() {
   case "$1" in
     fuzz_keyed_unarchiver) echo "$root/tests/data/archive" ;;
     fuzz_link_messages|fuzz_link_importer) echo "$root/tests/data/link/fuzz-seeds" ;;
+    fuzz_uncompressed_tiff) echo "$root/tests/data/link/tiff-seeds" ;;
     *) echo "" ;;
   esac
 }

@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <optional>
 
+#include "link/UncompressedTiffReader.h"
+
 namespace cutivo {
 namespace {
 
@@ -49,6 +51,12 @@ LinkPictureDecoder::Result LinkPictureDecoder::decode(const QByteArray& bytes, q
     const QByteArray format = formatOf(bytes);
     if (format.isEmpty()) {
         return {{}, QStringLiteral("The picture is not a JPEG, PNG or TIFF picture")};
+    }
+    // The phone's uncompressed RGB pictures are read without libtiff: one page, no turn.
+    if (format == "tiff") {
+        if (auto picture = UncompressedTiffReader::read(bytes, maxPixels)) {
+            return {std::move(*picture), {}, true};
+        }
     }
     QBuffer buffer;
     buffer.setData(bytes);
