@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/NotificationCenter.h"
@@ -28,6 +29,20 @@ const QString kStream = QStringLiteral("stream");
 
 void post(const char* name, const QVariantMap& userInfo) {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name), userInfo);
+}
+
+// The bytes of the pictures a record message carries, or nothing when it carries none.
+std::optional<qint64> pictureBytesOf(const QVariantMap& message) {
+    std::optional<qint64> total;
+    for (const QString& key : {QStringLiteral("data"), QStringLiteral("imageData")}) {
+        const QVariantMap values = message.value(key).toMap();
+        for (const QVariant& value : values) {
+            if (value.typeId() == QMetaType::QByteArray) {
+                total = total.value_or(0) + value.toByteArray().size();
+            }
+        }
+    }
+    return total;
 }
 
 } // namespace
@@ -68,7 +83,8 @@ void LinkMessageDispatcher::handle(ConnectionId connection, bool success, const 
 
 bool LinkMessageDispatcher::readyForMore(ConnectionId connection) const {
     const auto found = queues_.constFind(connection);
-    return found == queues_.cend() || found->size() < size_t(kMaxQueued);
+    return found == queues_.cend() || (found->waiting.size() < size_t(kMaxQueued) &&
+                                       found->pictureBytes < kMaxQueuedPictureBytes);
 }
 
 void LinkMessageDispatcher::forget(ConnectionId connection) {
@@ -88,20 +104,17 @@ void LinkMessageDispatcher::enqueue(ConnectionId connection, const QString& type
     auto waiting = std::make_shared<Waiting>();
     waiting->type = type;
     waiting->message = message;
-    queues_[connection].push_back(waiting);
-    const auto hasPictureBytes = [](const QVariant& values) {
-        const QVariantMap map = values.toMap();
-        return std::any_of(map.cbegin(), map.cend(), [](const QVariant& value) {
-            return value.typeId() == QMetaType::QByteArray;
-        });
-    };
-    if (type != QLatin1String("object") ||
-        (!hasPictureBytes(message.value(QStringLiteral("data"))) &&
-         !hasPictureBytes(message.value(QStringLiteral("imageData"))))) {
+    const std::optional<qint64> pictureBytes =
+        type == QLatin1String("object") ? pictureBytesOf(message) : std::nullopt;
+    Queue& queue = queues_[connection];
+    queue.waiting.push_back(waiting);
+    if (!pictureBytes) {
         waiting->ready = true;
         drain(connection);
         return;
     }
+    waiting->pictureBytes = *pictureBytes;
+    queue.pictureBytes += *pictureBytes;
     // Pictures are decoded, and made ready for the store, on a worker thread; the result comes
     // back through the event loop.
     ManagedObjectContext* context = ServerSocketUtil::session().context;
@@ -126,9 +139,10 @@ void LinkMessageDispatcher::enqueue(ConnectionId connection, const QString& type
 
 void LinkMessageDispatcher::drain(ConnectionId connection) {
     auto found = queues_.find(connection);
-    while (found != queues_.end() && !found->empty() && found->front()->ready) {
-        const std::shared_ptr<Waiting> next = found->front();
-        found->pop_front();
+    while (found != queues_.end() && !found->waiting.empty() && found->waiting.front()->ready) {
+        const std::shared_ptr<Waiting> next = found->waiting.front();
+        found->waiting.pop_front();
+        found->pictureBytes -= next->pictureBytes;
         if (next->type == QLatin1String("object")) {
             addToBatch(connection, *next);
         } else {
@@ -138,7 +152,7 @@ void LinkMessageDispatcher::drain(ConnectionId connection) {
         }
         found = queues_.find(connection); // the handler may have dropped the connection
     }
-    if (found != queues_.end() && found->empty()) {
+    if (found != queues_.end() && found->waiting.empty()) {
         queues_.erase(found);
     }
     if (!batch_.isEmpty() && !flushScheduled_) {

@@ -19,14 +19,16 @@ class ServerSocketUtil;
 //
 // The messages of one connection are acted on in the order they came. A record message with
 // pictures waits for them to be decoded on a worker thread; while a connection has
-// kMaxQueued messages waiting, its reading pauses. Decoded record messages gather in a batch
-// that is stored with one commit once the events waiting have been handled (or the batch is
-// full); any other message first stores the batch, so effects and answers keep their order.
+// kMaxQueued messages, or kMaxQueuedPictureBytes of picture bytes, waiting, its reading pauses.
+// Decoded record messages gather in a batch that is stored with one commit once the events waiting
+// have been handled (or the batch is full); any other message first stores the batch, so effects
+// and answers keep their order.
 class LinkMessageDispatcher {
 public:
     using ConnectionId = SocketUtil::ConnectionId;
     static constexpr qint64 kOldestIncompatibleVersion = 3055;
-    static constexpr int kMaxQueued = 4;
+    static constexpr int kMaxQueued = 16;
+    static constexpr qint64 kMaxQueuedPictureBytes = 32 * 1024 * 1024;
     // A batch is stored once it holds this many records or decoded picture pixels.
     static constexpr int kMaxBatch = 16;
     static constexpr qint64 kMaxBatchPixels = 16'000'000;
@@ -44,7 +46,12 @@ private:
         QString type;
         QVariantMap message;
         LinkObjectImporter::Pictures pictures;
+        qint64 pictureBytes = 0;
         bool ready = false;
+    };
+    struct Queue {
+        std::deque<std::shared_ptr<Waiting>> waiting;
+        qint64 pictureBytes = 0;
     };
 
     void answerPreGateQueries(ConnectionId connection, const QString& type,
@@ -60,7 +67,7 @@ private:
     void forwardStream(const QString& type, const QVariantMap& message);
 
     ServerSocketUtil& server_;
-    QHash<ConnectionId, std::deque<std::shared_ptr<Waiting>>> queues_;
+    QHash<ConnectionId, Queue> queues_;
     QList<std::pair<ConnectionId, LinkObjectImporter::Incoming>> batch_;
     qint64 batchPixels_ = 0;
     bool flushScheduled_ = false;

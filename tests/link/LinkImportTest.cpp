@@ -1,9 +1,12 @@
 #include <QBuffer>
+#include <QHostAddress>
 #include <QImage>
+#include <QTcpSocket>
 
 #include "LinkLoopback.h"
 #include "PhoneValueCodec.h"
 #include "core/NotificationNames.h"
+#include "link/LinkMessageDispatcher.h"
 #include "model/CoreDataFetches.h"
 #include "model/entities/BodyPartImage.h"
 #include "model/entities/Checkup.h"
@@ -295,6 +298,49 @@ TEST_F(LinkLoopbackTest, AnswersASearchWithTheDoctorsMatchingPatients) {
     EXPECT_EQ(objects[0].toObject().value("uuid").toString(), "P-4");
     EXPECT_EQ(log.count("I found: 1"), 1);
     EXPECT_EQ(log.count("HN-SECRET-1"), 0);
+}
+
+// Record messages wait while their pictures are decoded; a phone's reading pauses once enough
+// of them wait, counted in messages or in picture bytes, so a phone sending large pictures
+// faster than they are decoded holds a bounded amount of memory.
+TEST_F(LinkLoopbackTest, ReadingPausesAtTheBoundOfMessagesOrPictureBytesWaiting) {
+    QTcpSocket phone;
+    phone.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(phone.waitForConnected(5000));
+    for (int i = 0; i < 100 && server->connections().isEmpty(); ++i) {
+        spin(10);
+    }
+    ASSERT_EQ(server->connections().size(), 1);
+    const auto connection = server->connections().first();
+    const auto message = [](qsizetype pictureBytes) {
+        return QVariantMap{
+            {"socketDataType", "object"},
+            {"class", "Image"},
+            {"app_version", 3100},
+            {"doctor_ssid", kDoctorSsid},
+            {"data", QVariantMap{{"uuid", "U"}, {"thumbnail", QByteArray(pictureBytes, 'x')}}}};
+    };
+    struct Case {
+        qsizetype pictureBytes;
+        int acceptedBeforePause;
+    };
+    const qint64 large = LinkMessageDispatcher::kMaxQueuedPictureBytes / 3 + 1;
+    for (const Case& c : {Case{16, LinkMessageDispatcher::kMaxQueued}, Case{large, 3}}) {
+        SCOPED_TRACE(c.pictureBytes);
+        LinkMessageDispatcher& dispatcher = server->dispatcher();
+        // Decoding finishes on a worker but is taken in only by this thread's event loop, which
+        // does not run while the messages are handed over.
+        int accepted = 0;
+        while (dispatcher.readyForMore(connection) && accepted < 100) {
+            dispatcher.handle(connection, true, message(c.pictureBytes));
+            ++accepted;
+        }
+        EXPECT_EQ(accepted, c.acceptedBeforePause);
+        for (int i = 0; i < 500 && !dispatcher.readyForMore(connection); ++i) {
+            spin(10);
+        }
+        EXPECT_TRUE(dispatcher.readyForMore(connection));
+    }
 }
 
 } // namespace
