@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QImage>
 #include <QImageWriter>
@@ -135,6 +136,20 @@ double processCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The process's resident memory in MB, from /proc.
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
 double threadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -255,6 +270,8 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     state.counters["log_waits_at_bound"] = log.waits;
     state.counters["log_waited_ms"] = static_cast<double>(log.waitedMs);
     state.counters["log_writer_checkpoints"] = log.writerPasses;
+    // What the import leaves in memory once the phone's frames are gone.
+    state.counters["resident_MB_after"] = residentMegabytes();
     server->stopServerSocketUtil();
 }
 BENCHMARK(BM_ImportImagesOverLink)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
