@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "link/LinkPictureDecoder.h"
-#include "link/UncompressedTiffReader.h"
+#include "model/transform/UncompressedTiffReader.h"
 
 namespace {
 

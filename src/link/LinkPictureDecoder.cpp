@@ -4,7 +4,7 @@
 #include <QImageReader>
 #include <optional>
 
-#include "link/UncompressedTiffReader.h"
+#include "model/transform/UncompressedTiffReader.h"
 
 namespace cutivo {
 namespace {

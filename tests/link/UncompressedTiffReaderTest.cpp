@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/LinkPictureDecoder.h"
-#include "link/UncompressedTiffReader.h"
+#include "model/transform/UncompressedTiffReader.h"
 
 namespace cutivo {
 namespace {

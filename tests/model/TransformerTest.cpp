@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -39,8 +41,9 @@ AtRestPassword fixed(const char* password) {
 QByteArray storedBytes(TestStore& t, const QString& table, const QString& column) {
     SqliteDatabase db;
     EXPECT_TRUE(db.open(t.store->storePath(), false));
-    return db.scalar(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%1\" IS NOT NULL LIMIT 1")
-                         .arg(column, table))
+    return db
+        .scalar(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%1\" IS NOT NULL LIMIT 1")
+                    .arg(column, table))
         .value_or(QVariant())
         .toByteArray();
 }
@@ -61,6 +64,40 @@ TEST(ImageTransformer, PicturesRoundTripLosslesslyThroughTheStore) {
     ASSERT_EQ(images.size(), 1);
     const QImage back = images.first()->image()->data().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(back, testPicture());
+}
+
+QImage readWithQt(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+// Stored TIFF bytes read back as Qt's reader reads them, whether they are the program's own LZW
+// strips or uncompressed ones as the phone sends them (read without libtiff), with or without
+// alpha, and with a resolution.
+TEST(ImageTransformer, StoredTiffOfEveryKindReadsBackAsQtReadsIt) {
+    ImageToDataTransformer transformer(fixed("pw"));
+    QImage withAlpha = testPicture().convertToFormat(QImage::Format_ARGB32);
+    withAlpha.setPixel(3, 4, qRgba(10, 20, 30, 40));
+    QImage withResolution = testPicture();
+    withResolution.setDotsPerMeterX(5000);
+    withResolution.setDotsPerMeterY(5000);
+    for (const QImage& picture : {testPicture(), withAlpha, withResolution}) {
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(compressed);
+            const QByteArray tiff = ImageToDataTransformer::tiffRepresentation(picture, compressed);
+            const auto stored = EncryptedData::encrypt(tiff, "pw");
+            ASSERT_TRUE(stored.has_value());
+            const QImage back = transformer.reverseTransformedValue(*stored).value<QImage>();
+            const QImage expected = readWithQt(tiff);
+            EXPECT_EQ(back.format(), expected.format());
+            EXPECT_EQ(back, expected);
+            EXPECT_EQ(back.dotsPerMeterX(), expected.dotsPerMeterX());
+        }
+    }
 }
 
 TEST(ImageTransformer, StoredBytesAreTheEncryptedFormat) {

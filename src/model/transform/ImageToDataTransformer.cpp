@@ -5,10 +5,12 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "log/Log.h"
 #include "model/transform/LzwTiffWriter.h"
+#include "model/transform/UncompressedTiffReader.h"
 #include "security/CryptoWorkers.h"
 #include "security/EncryptedData.h"
 
@@ -175,6 +177,10 @@ QVariant ImageToDataTransformer::readWith(AtRestCipher& cipher, const QByteArray
     }
     if (!plain) {
         return {};
+    }
+    // The phone's pictures are kept as they came: uncompressed strips, read without libtiff.
+    if (auto picture = UncompressedTiffReader::read(*plain, std::numeric_limits<qint64>::max())) {
+        return *picture;
     }
     QBuffer buffer(&*plain);
     buffer.open(QIODevice::ReadOnly);

@@ -6,8 +6,8 @@
 
 namespace cutivo {
 
-// Reads the uncompressed 8-bit RGB TIFF pictures the phone sends, with or without alpha (the
-// layout Qt's TIFF writer gives without compression), straight from their strips, without
+// Reads uncompressed 8-bit RGB TIFF pictures, with or without alpha (the layout the phone sends
+// and Qt's TIFF writer gives without compression), straight from their strips, without
 // libtiff: the picture is the one QImageReader gives for the same bytes, in the same format,
 // with the same resolution.
 // Only one page in top-left order with nothing else Qt would read differently is taken; any

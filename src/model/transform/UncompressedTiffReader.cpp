@@ -1,4 +1,4 @@
-#include "link/UncompressedTiffReader.h"
+#include "model/transform/UncompressedTiffReader.h"
 
 #include <QImageReader>
 #include <algorithm>
