@@ -36,7 +36,7 @@ public:
         qint64 maxUnsentBytes = 32 * 1024 * 1024;
     };
     static constexpr qint64 kSocketReadBuffer = 1024 * 1024;
-    static constexpr qint64 kReadChunk = 256 * 1024;
+    static constexpr qint64 kReadChunk = 1024 * 1024;
 
     // Process-wide; tests make them small.
     static void setPeerLimits(const PeerLimits& limits);
