@@ -3,13 +3,13 @@
 // checkup of their own and another doctor's patient. Whatever the message, the importer
 // answers with a response, never crashes, and leaves the other doctor's patient and every
 // grant as they were. Seeds: tests/data/link/fuzz-seeds.
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "../FuzzApplication.h"
 #include "archive/KeyedUnarchiver.h"
 #include "link/LinkObjectImporter.h"
 #include "link/SocketFrameReader.h"
@@ -25,14 +25,6 @@
 namespace {
 
 using namespace cutivo;
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 struct Practice {
     QTemporaryDir dir;
@@ -84,7 +76,7 @@ QByteArray archiveOf(const QByteArray& input) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    application();
+    cutivo::fuzz::application();
     static const bool quiet = [] {
         Log::setLevel(Log::Level::Error);
         return true;

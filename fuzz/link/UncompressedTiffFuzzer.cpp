@@ -4,24 +4,16 @@
 // Seeds: tests/data/link/tiff-seeds.
 #include <QBuffer>
 #include <QColorSpace>
-#include <QCoreApplication>
 #include <QImageReader>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "../FuzzApplication.h"
 #include "link/LinkPictureDecoder.h"
 #include "model/transform/UncompressedTiffReader.h"
 
 namespace {
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QImage qtRead(const QByteArray& bytes) {
     QBuffer buffer;
@@ -35,7 +27,7 @@ QImage qtRead(const QByteArray& bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    application();
+    cutivo::fuzz::application();
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto picture =
         cutivo::UncompressedTiffReader::read(bytes, cutivo::LinkPictureDecoder::kMaxPixels);

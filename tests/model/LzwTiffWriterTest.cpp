@@ -1,25 +1,16 @@
 #include <QBuffer>
 #include <QColorSpace>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include "QtPictureReading.h"
 #include "model/transform/ImageToDataTransformer.h"
 #include "model/transform/LzwTiffWriter.h"
 
 namespace cutivo {
 namespace {
-
-QImage read(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "tiff");
-    reader.setAutoTransform(false);
-    return reader.read();
-}
 
 QByteArray qtTiff(const QImage& picture) {
     QByteArray bytes;
@@ -103,8 +94,8 @@ TEST(LzwTiffWriterTest, ReadsBackAsQtsOwnLzwTiffOfThePicture) {
         ASSERT_TRUE(LzwTiffWriter::handles(picture));
         const std::optional<QByteArray> written = LzwTiffWriter::write(picture);
         ASSERT_TRUE(written.has_value());
-        const QImage fast = read(*written);
-        const QImage qt = read(qtTiff(picture));
+        const QImage fast = test::readWithQt(*written);
+        const QImage qt = test::readWithQt(qtTiff(picture));
         ASSERT_FALSE(fast.isNull());
         ASSERT_FALSE(qt.isNull());
         EXPECT_EQ(fast.format(), qt.format());
@@ -140,8 +131,8 @@ TEST(LzwTiffWriterTest, LeavesOtherPicturesToQtsWriter) {
     for (const auto& [name, picture] : cases) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(LzwTiffWriter::write(picture).has_value());
-        const QImage stored = read(ImageToDataTransformer::tiffRepresentation(picture));
-        EXPECT_TRUE(stored == read(qtTiff(picture)));
+        const QImage stored = test::readWithQt(ImageToDataTransformer::tiffRepresentation(picture));
+        EXPECT_TRUE(stored == test::readWithQt(qtTiff(picture)));
     }
     EXPECT_FALSE(LzwTiffWriter::write(QImage()).has_value());
 }

@@ -1,10 +1,9 @@
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
+#include "QtPictureReading.h"
 #include "TestStore.h"
 #include "archive/KeyedArchiver.h"
 #include "model/entities/Checkup.h"
@@ -20,6 +19,7 @@ namespace cutivo {
 namespace {
 
 using test::kTestPassword;
+using test::readWithQt;
 using test::TestStore;
 
 QImage testPicture() {
@@ -64,15 +64,6 @@ TEST(ImageTransformer, PicturesRoundTripLosslesslyThroughTheStore) {
     ASSERT_EQ(images.size(), 1);
     const QImage back = images.first()->image()->data().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(back, testPicture());
-}
-
-QImage readWithQt(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    return reader.read();
 }
 
 // Stored TIFF bytes read back as Qt's reader reads them, whether they are the program's own LZW
