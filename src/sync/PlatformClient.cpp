@@ -1,5 +1,6 @@
 #include "sync/PlatformClient.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -108,11 +109,32 @@ bool isLoopback(const QString& host) {
 } // namespace
 
 PlatformClient& PlatformClient::shared() {
-    static PlatformClient* client = new PlatformClient();
+    static PlatformClient* client = [] {
+        qAddPostRoutine([] { PlatformClient::shared().releaseNetwork(); });
+        return new PlatformClient();
+    }();
     return *client;
 }
 
 PlatformClient::PlatformClient() = default;
+
+QNetworkAccessManager& PlatformClient::network() {
+    if (network_ == nullptr) {
+        network_ = std::make_unique<QNetworkAccessManager>();
+    }
+    return *network_;
+}
+
+void PlatformClient::releaseNetwork() {
+    if (network_ == nullptr) {
+        return;
+    }
+    for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>()) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+    }
+    network_.reset();
+}
 
 bool PlatformClient::isAcceptableBaseUrl(const QUrl& url, bool allowInsecureHttp) {
     if (!url.isValid() || url.host().isEmpty()) {
@@ -139,7 +161,8 @@ bool PlatformClient::checkBaseUrl(QString* error) const {
         return true;
     }
     *error = QStringLiteral("The platform address must use https");
-    LOG_ERROR("Refusing to contact the platform at {}: https is required", baseUrl_.toString().toStdString());
+    LOG_ERROR("Refusing to contact the platform at {}: https is required",
+              baseUrl_.toString().toStdString());
     return false;
 }
 
@@ -204,7 +227,8 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
     if (!checkBaseUrl(&refusal)) {
         PlatformAnswer answer;
         answer.error = refusal;
-        QMetaObject::invokeMethod(this, [handler, answer] { handler(answer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [handler, answer] { handler(answer); }, Qt::QueuedConnection);
         return;
     }
     QUrl url = baseUrl_.resolved(QUrl(call.path));
@@ -212,11 +236,12 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
     // credentials) by name only.
     QStringList logged;
     for (auto it = call.params.cbegin(); it != call.params.cend(); ++it) {
-        const bool shown = !call.secretParams.contains(it.key()) &&
-                           (it.key().endsWith(QLatin1String("_id")) ||
-                            it.key() == QLatin1String("last_date") ||
-                            it.key() == QLatin1String("image_type"));
-        logged << it.key() + QStringLiteral(" = ") + (shown ? paramText(it.value()) : QStringLiteral("***"));
+        const bool shown =
+            !call.secretParams.contains(it.key()) &&
+            (it.key().endsWith(QLatin1String("_id")) || it.key() == QLatin1String("last_date") ||
+             it.key() == QLatin1String("image_type"));
+        logged << it.key() + QStringLiteral(" = ") +
+                      (shown ? paramText(it.value()) : QStringLiteral("***"));
     }
     LOG_DEBUG("params = {{ {} }}", logged.join(QStringLiteral(", ")).toStdString());
 
@@ -224,8 +249,8 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
     ++requestsSent_;
     if (call.form == PlatformCall::Form::Query) {
         url.setQuery(formQuery(call.params), QUrl::StrictMode);
-        reply = call.method == QLatin1String("GET") ? network_.get(requestFor(url))
-                                                    : network_.post(requestFor(url), QByteArray());
+        reply = call.method == QLatin1String("GET") ? network().get(requestFor(url))
+                                                    : network().post(requestFor(url), QByteArray());
         if (observer_) {
             observer_({call.method, url, &call, {}});
         }
@@ -237,7 +262,7 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
         QNetworkRequest request = requestFor(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        reply = network_.post(request, json);
+        reply = network().post(request, json);
         if (observer_) {
             observer_({call.method, url, &call, json});
         }
@@ -252,12 +277,13 @@ void PlatformClient::send(const PlatformCall& call, AnswerHandler handler) {
         if (!call.filePartName.isEmpty() && !call.fileBytes.isEmpty()) {
             QHttpPart file;
             file.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"; filename=\"image.jpg\"").arg(call.filePartName));
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"image.jpg\"")
+                               .arg(call.filePartName));
             file.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpg"));
             file.setBody(call.fileBytes);
             multipart->append(file);
         }
-        reply = network_.post(requestFor(url), multipart);
+        reply = network().post(requestFor(url), multipart);
         multipart->setParent(reply);
         if (observer_) {
             observer_({call.method, url, &call, {}});
@@ -291,7 +317,8 @@ void PlatformClient::finish(QNetworkReply* reply, const PlatformCall& call,
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (!document.isObject()) {
         answer.transportOk = false;
-        answer.error = QStringLiteral("The platform's answer could not be read (HTTP %1)").arg(answer.status);
+        answer.error =
+            QStringLiteral("The platform's answer could not be read (HTTP %1)").arg(answer.status);
         LOG_ERROR("Failure: {}", answer.error.toStdString());
         handler(answer);
         return;
@@ -375,7 +402,7 @@ void PlatformClient::get(const QUrl& url, DataHandler handler) {
         return;
     }
     ++requestsSent_;
-    QNetworkReply* reply = network_.get(requestFor(url));
+    QNetworkReply* reply = network().get(requestFor(url));
     if (observer_) {
         observer_({QStringLiteral("GET"), url, nullptr, {}});
     }

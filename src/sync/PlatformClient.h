@@ -6,6 +6,7 @@
 #include <QSslCertificate>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 #include "sync/PlatformCall.h"
 
@@ -67,6 +68,11 @@ public:
     static constexpr qint64 kMaxDownloadBytes = 256LL * 1024 * 1024;
     void setMaxDownloadBytes(qint64 bytes) { maxDownloadBytes_ = bytes; }
 
+    // Ends the network manager and its thread; requests in flight are abandoned without their
+    // handlers running. The application's end calls it: Qt's network thread must not outlive
+    // the application object. A later request starts a new manager, without the old cookies.
+    void releaseNetwork();
+
     // Counts requests sent, for measurements.
     quint64 requestsSent() const { return requestsSent_; }
 
@@ -91,7 +97,9 @@ private:
     void watch(QNetworkReply* reply);
     static QString transportError(QNetworkReply* reply);
 
-    QNetworkAccessManager network_;
+    QNetworkAccessManager& network();
+
+    std::unique_ptr<QNetworkAccessManager> network_;
     QUrl baseUrl_;
     // Watched: a context closed while requests are in flight is not written to by their answers.
     QPointer<ManagedObjectContext> context_;

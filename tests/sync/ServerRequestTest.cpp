@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -84,13 +87,16 @@ TEST_F(PlatformTest, PreconditionsRefuseWithoutSending) {
     };
     const Case notLoggedIn[] = {
         {"User not logged in for mole sync", [&](auto c) { ServerRequest::postMole(mole, c); }},
-        {"User not logged in or object has no parent", [&](auto c) { ServerRequest::postCheckup(checkup, c); }},
+        {"User not logged in or object has no parent",
+         [&](auto c) { ServerRequest::postCheckup(checkup, c); }},
         {"User not logged in or patient not selected",
          [&](auto c) { ServerRequest::getMolesForPatient(patient, {}, c); }},
-        {"User not logged in", [&](auto c) { ServerRequest::getUsersWithRole(1, std::nullopt, {}, c); }},
+        {"User not logged in",
+         [&](auto c) { ServerRequest::getUsersWithRole(1, std::nullopt, {}, c); }},
         {"User not logged in", [&](auto c) { ServerRequest::deleteObject(mole, c); }},
         {"User not logged in", [&](auto c) { ServerRequest::getUserWithEmail("a@b", 2, {}, c); }},
-        {"User not logged in", [&](auto c) { ServerRequest::getDiagnosisTemplatesWithCompletion(c); }},
+        {"User not logged in",
+         [&](auto c) { ServerRequest::getDiagnosisTemplatesWithCompletion(c); }},
     };
     for (const Case& c : notLoggedIn) {
         Outcome outcome;
@@ -342,7 +348,8 @@ TEST_F(PlatformTest, AnInvalidCsrfTokenIsRenewedOnceInTheBackground) {
     login();
     const QString firstToken = PlatformClient::shared().csrfToken();
     QNetworkAccessManager hook;
-    QNetworkReply* reply = hook.post(QNetworkRequest(QUrl(baseUrl + "test-hooks/invalidate?what=csrf")), QByteArray());
+    QNetworkReply* reply =
+        hook.post(QNetworkRequest(QUrl(baseUrl + "test-hooks/invalidate?what=csrf")), QByteArray());
     ASSERT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
     test::LogCapture capture;
     Outcome first;
@@ -421,7 +428,8 @@ TEST_F(PlatformTest, SearchTemplatesAndConnections) {
     EXPECT_TRUE(search.success);
     EXPECT_FALSE(search.content.toList().isEmpty());
     Outcome nothing;
-    ServerRequest::searchForPatientWithKeyword("zz-no-such-name", false, false, nothing.completion());
+    ServerRequest::searchForPatientWithKeyword("zz-no-such-name", false, false,
+                                               nothing.completion());
     ASSERT_TRUE(nothing.wait());
     EXPECT_TRUE(nothing.success);
     EXPECT_TRUE(nothing.content.toList().isEmpty());
@@ -587,6 +595,54 @@ TEST(PictureDownloads, AnAnswerLargerThanTheLimitIsAbandonedAnnouncedOrNot) {
     PlatformClient::shared().setMaxDownloadBytes(PlatformClient::kMaxDownloadBytes);
 }
 
+// The names of this process's threads, as the system lists them.
+QStringList threadNames() {
+    QStringList names;
+    for (const QFileInfo& task :
+         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(task.filePath() + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly)) {
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+    }
+    return names;
+}
+
+bool networkThreadRuns() {
+    return threadNames().contains(QStringLiteral("QNetworkAccessM"));
+}
+
+// Qt's network thread must be gone before the application object is: the application's end
+// releases the network, abandoning what is in flight, and a later request starts afresh.
+TEST(PlatformNetwork, ReleasingEndsTheNetworkThreadAndAbandonsRequestsInFlight) {
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QUrl silentUrl(
+        QStringLiteral("http://127.0.0.1:%1/media/a.jpg").arg(silent.serverPort()));
+    PlatformClient::shared().setBaseUrl(silentUrl.adjusted(QUrl::RemovePath));
+    int answered = 0;
+    PlatformClient::shared().get(silentUrl,
+                                 [&](bool, const QByteArray&, const QString&) { ++answered; });
+    ASSERT_TRUE(test::waitUntil([&] { return silent.hasPendingConnections(); }, 10000));
+    ASSERT_TRUE(networkThreadRuns());
+
+    PlatformClient::shared().releaseNetwork();
+    EXPECT_TRUE(test::waitUntil([] { return !networkThreadRuns(); }, 5000));
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(answered, 0);
+
+    BulkyServer answering(1000, true);
+    bool ok = false;
+    bool done = false;
+    PlatformClient::shared().get(QUrl(answering.url()),
+                                 [&](bool success, const QByteArray&, const QString&) {
+                                     ok = success;
+                                     done = true;
+                                 });
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    EXPECT_TRUE(ok);
+}
+
 TEST(PictureLinks, PlainHttpOnlyOnThisMachine) {
     PlatformClient::shared().setBaseUrl(QUrl("https://platform.example.org/"));
     const std::pair<const char*, bool> cases[] = {
@@ -617,7 +673,8 @@ TEST(ImagePaths, CloudReferencesAndRelativePaths) {
         {"/media/cloud/javascript:alert(1)", ""},
         {"/media/uploads/a.jpg", "http://127.0.0.1:9/media/uploads/a.jpg"},
         {"media/uploads/a.jpg", "http://127.0.0.1:9/media/uploads/a.jpg"},
-        {"/files/x/media/cloud/https://e.org/a.jpg", "http://127.0.0.1:9/files/x/media/cloud/https://e.org/a.jpg"},
+        {"/files/x/media/cloud/https://e.org/a.jpg",
+         "http://127.0.0.1:9/files/x/media/cloud/https://e.org/a.jpg"},
         {"", ""}};
     for (const auto& [path, url] : cases) {
         EXPECT_EQ(ServerRequest::imageUrlForPath(path).toString(), url) << path;
@@ -639,8 +696,11 @@ TEST(BaseUrls, PlainHttpOnlyForLoopback) {
 }
 
 TEST(CsrfCookie, TokenIsTakenFromTheCookieHeaderOnly) {
-    EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader("csrftoken=abc123; Path=/; HttpOnly"), "abc123");
-    EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader("sessionid=x; Path=/\ncsrftoken=tok; Path=/"), "tok");
+    EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader("csrftoken=abc123; Path=/; HttpOnly"),
+              "abc123");
+    EXPECT_EQ(
+        PlatformClient::csrfTokenFromCookieHeader("sessionid=x; Path=/\ncsrftoken=tok; Path=/"),
+        "tok");
     EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader("sessionid=x; Path=/"), "");
     EXPECT_EQ(PlatformClient::csrfTokenFromCookieHeader(""), "");
 }
