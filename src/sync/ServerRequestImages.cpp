@@ -92,7 +92,8 @@ QImage decodeDownloaded(const QByteArray& data) {
 }
 
 QImage pictureOf(const ManagedObject* owner) {
-    const ManagedObject* bytes = owner != nullptr ? owner->object(QStringLiteral("image")) : nullptr;
+    const ManagedObject* bytes =
+        owner != nullptr ? owner->object(QStringLiteral("image")) : nullptr;
     return bytes != nullptr ? bytes->value(QStringLiteral("data")).value<QImage>() : QImage();
 }
 
@@ -100,7 +101,8 @@ QImage pictureOf(const ManagedObject* owner) {
 void plainSearch(const QUrl& url, const ServerRequest::Completion& completion) {
     PlatformClient::shared().get(url, [completion](bool, const QByteArray& data, const QString&) {
         const QJsonObject answer = QJsonDocument::fromJson(data).object();
-        const QJsonValue result = answer.value(QStringLiteral("response")).toObject().value(QStringLiteral("result"));
+        const QJsonValue result =
+            answer.value(QStringLiteral("response")).toObject().value(QStringLiteral("result"));
         if (!result.isString()) {
             completion(false, QVariant());
             return;
@@ -136,7 +138,8 @@ void ServerRequest::postImage(Image* image, Completion completion) {
     }
     Mole* mole = checkup != nullptr ? checkup->mole() : nullptr;
     if (ssidOf(mole) == -1) {
-        refuse(completion, "postImage", QStringLiteral("Dermoscopic image associated with a mole with an SSID of -1"),
+        refuse(completion, "postImage",
+               QStringLiteral("Dermoscopic image associated with a mole with an SSID of -1"),
                {image, mole});
         return;
     }
@@ -167,7 +170,8 @@ void ServerRequest::postImage(Image* image, Completion completion) {
         });
 }
 
-void ServerRequest::postDiagnosisAttachmentImage(DiagnosisAttachment* attachment, Completion completion) {
+void ServerRequest::postDiagnosisAttachmentImage(DiagnosisAttachment* attachment,
+                                                 Completion completion) {
     Diagnosis* diagnosis = attachment->diagnosis();
     const QImage picture = pictureOf(attachment);
     if (!userSsid() || ssidOf(diagnosis) == -1 || picture.isNull()) {
@@ -184,18 +188,19 @@ void ServerRequest::postDiagnosisAttachmentImage(DiagnosisAttachment* attachment
 void ServerRequest::postBodyPartImage(BodyPartImage* photograph, Completion completion) {
     const auto user = userSsid();
     if (!user) {
-        refuse(completion, "postBodyPartImage", QStringLiteral("User not logged in to post body part image"),
-               {photograph});
+        refuse(completion, "postBodyPartImage",
+               QStringLiteral("User not logged in to post body part image"), {photograph});
         return;
     }
     if (ssidOf(photograph->patient()) == -1) {
-        refuse(completion, "postBodyPartImage", QStringLiteral("Body part image does not have a valid patient"),
-               {photograph});
+        refuse(completion, "postBodyPartImage",
+               QStringLiteral("Body part image does not have a valid patient"), {photograph});
         return;
     }
     const QImage picture = pictureOf(photograph);
     if (picture.isNull()) {
-        refuse(completion, "postBodyPartImage", QStringLiteral("Body part image has nil data"), {photograph});
+        refuse(completion, "postBodyPartImage", QStringLiteral("Body part image has nil data"),
+               {photograph});
         return;
     }
     const PlatformCall call = multipartUpload(
@@ -220,8 +225,8 @@ void ServerRequest::postBodyPartImage(BodyPartImage* photograph, Completion comp
                     });
 }
 
-void ServerRequest::searchForPatientWithKeyword(const QString& keyword, bool healthNumber, bool exact,
-                                                Completion completion) {
+void ServerRequest::searchForPatientWithKeyword(const QString& keyword, bool healthNumber,
+                                                bool exact, Completion completion) {
     QString query = QStringLiteral("account/patient/search?q=") +
                     QString::fromLatin1(QUrl::toPercentEncoding(keyword));
     if (healthNumber) {
@@ -233,7 +238,8 @@ void ServerRequest::searchForPatientWithKeyword(const QString& keyword, bool hea
     plainSearch(QUrl(PlatformClient::shared().baseUrl().toString() + query), completion);
 }
 
-void ServerRequest::searchForDiagnosisTypeWithKeyword(const QString& keyword, Completion completion) {
+void ServerRequest::searchForDiagnosisTypeWithKeyword(const QString& keyword,
+                                                      Completion completion) {
     plainSearch(QUrl(PlatformClient::shared().baseUrl().toString() +
                      QStringLiteral("archive/v1/app/diagnosis/types?q=") +
                      QString::fromLatin1(QUrl::toPercentEncoding(keyword))),
@@ -246,7 +252,8 @@ QUrl ServerRequest::imageUrlForPath(const QString& path) {
     }
     if (path.startsWith(QLatin1String(kCloudPrefix))) {
         const QUrl url(path.mid(static_cast<qsizetype>(strlen(kCloudPrefix))));
-        const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+        const bool web =
+            url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
         if (!url.isValid() || !web || url.host().isEmpty()) {
             LOG_WARNING("Not following a cloud reference that is not a web address");
             return {};
@@ -263,18 +270,19 @@ void ServerRequest::downloadImageWithPath(const QString& path, Completion comple
         completion(false, QVariant());
         return;
     }
-    PlatformClient::shared().get(url, [completion](bool ok, const QByteArray& data, const QString& error) {
-        QImage picture;
-        if (ok && !data.isEmpty()) {
-            picture = decodeDownloaded(data);
-        }
-        if (picture.isNull()) {
-            LOG_ERROR("Image download failed: {}", error.toStdString());
-            completion(false, QVariant());
-            return;
-        }
-        completion(true, picture);
-    });
+    PlatformClient::shared().get(
+        url, [completion](bool ok, const QByteArray& data, const QString& error) {
+            QImage picture;
+            if (ok && !data.isEmpty()) {
+                picture = decodeDownloaded(data);
+            }
+            if (picture.isNull()) {
+                LOG_ERROR("Image download failed: {}", error.toStdString());
+                completion(false, QVariant());
+                return;
+            }
+            completion(true, picture);
+        });
 }
 
 namespace {
@@ -289,6 +297,16 @@ bool isDue(const ManagedObject* record) {
 // waiting for its download holds no data).
 bool holdsLocalPicture(const ManagedObject* bytes) {
     return bytes != nullptr && isDue(bytes) && !bytes->value(QStringLiteral("data")).isNull();
+}
+
+// The record holds its full-size picture and a thumbnail made from it: the platform's own
+// thumbnail, when it arrives after them, is not the picture's and is not kept.
+bool keepsItsThumbnail(ManagedObject* target, const ManagedObject* bytes) {
+    ManagedObjectContext* context = target->context();
+    return target->hasAttribute(QStringLiteral("fullSizeImageSynced")) &&
+           target->integerValue(QStringLiteral("fullSizeImageSynced"), 0) == 1 &&
+           bytes != nullptr && context->hasTransformedValue(bytes, QStringLiteral("data")) &&
+           context->hasTransformedValue(target, QStringLiteral("thumbnail"));
 }
 
 // Versions that replace the record's picture (and so its thumbnail).
@@ -328,9 +346,13 @@ bool storeVersion(ManagedObject* target, ServerRequest::ImageVersion version,
         }
         break;
     case ServerRequest::ImageVersion::Thumbnail:
+        if (keepsItsThumbnail(target, bytes)) {
+            break;
+        }
         target->setPrimitiveValue(QStringLiteral("thumbnail"), picture);
-        NotificationCenter::defaultCenter().post(QString::fromLatin1(notification::kMoleboxRefreshImages),
-                                                 {{QStringLiteral("imageID"), target->objectId()}});
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(notification::kMoleboxRefreshImages),
+            {{QStringLiteral("imageID"), target->objectId()}});
         break;
     case ServerRequest::ImageVersion::Medium:
         if (bytes == nullptr || bytes->value(QStringLiteral("data")).isNull()) {
@@ -341,16 +363,18 @@ bool storeVersion(ManagedObject* target, ServerRequest::ImageVersion version,
         }
         break;
     case ServerRequest::ImageVersion::Annotation:
-        if (ManagedObject* annotation = target->entity().relationship(QStringLiteral("annotationImage"))
-                                            ? target->object(QStringLiteral("annotationImage"))
-                                            : nullptr) {
+        if (ManagedObject* annotation =
+                target->entity().relationship(QStringLiteral("annotationImage"))
+                    ? target->object(QStringLiteral("annotationImage"))
+                    : nullptr) {
             annotation->setPrimitiveValue(QStringLiteral("data"), picture);
         }
         break;
     }
     if (target->entity().relationship(QStringLiteral("checkup")) != nullptr) {
         if (ManagedObject* checkup = target->object(QStringLiteral("checkup"))) {
-            checkup->setPrimitiveValue(QStringLiteral("thumbnail"), target->value(QStringLiteral("thumbnail")));
+            checkup->setPrimitiveValue(QStringLiteral("thumbnail"),
+                                       target->value(QStringLiteral("thumbnail")));
         }
     }
     // A record edited while the picture travelled keeps its marks and is uploaded (and sent to

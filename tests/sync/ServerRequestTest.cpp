@@ -271,6 +271,36 @@ TEST_F(PictureInFlightTest, AThumbnailForARecordGoneMeanwhileIsDroppedUnwritten)
     }
 }
 
+// Pulls ask for the platform's thumbnail while the full-size picture may already be on its
+// way: a record holding its full picture keeps the thumbnail made from it, whichever lands last.
+TEST_F(PictureInFlightTest, APlatformThumbnailReplacesNoThumbnailOfAFullPictureHeld) {
+    struct Case {
+        const char* record;
+        qint64 fullSizeImageSynced;
+        bool kept;
+    };
+    QImage own(8, 8, QImage::Format_ARGB32);
+    own.fill(QColor(20, 160, 60));
+    for (const Case& c :
+         {Case{"full picture held", 1, true}, Case{"full picture not downloaded", 0, false}}) {
+        SCOPED_TRACE(c.record);
+        Image* image = uploadedImage();
+        image->setFullSizeImageSynced(c.fullSizeImageSynced);
+        image->setPrimitiveValue(QStringLiteral("thumbnail"), own);
+        ASSERT_TRUE(context().save());
+        Outcome thumb;
+        ServerRequest::downloadImageWithPath(image->image()->url(),
+                                             ServerRequest::ImageVersion::Thumbnail, image,
+                                             thumb.completion());
+        ASSERT_TRUE(thumb.wait());
+        EXPECT_TRUE(thumb.success);
+        ASSERT_TRUE(context().save());
+        const QImage now = image->thumbnail();
+        ASSERT_FALSE(now.isNull());
+        EXPECT_EQ(now.convertToFormat(QImage::Format_ARGB32) == own, c.kept);
+    }
+}
+
 TEST_F(PictureInFlightTest, AThumbnailArrivingAfterTheStoreClosedIsDroppedUnwritten) {
     Image* image = uploadedImage();
     const qint64 imageId = image->objectId();
