@@ -69,7 +69,8 @@ void sendWithPicture(PlatformCall call, const QImage& picture,
         call.fileBytes = ServerRequest::jpegBytes(picture);
         QMetaObject::invokeMethod(
             &PlatformClient::shared(),
-            [call, completion, readBack] { send(call, completion, readBack); },
+            [call = std::move(call), completion = std::move(completion),
+             readBack = std::move(readBack)] { send(call, completion, readBack); },
             Qt::QueuedConnection);
     });
 }
@@ -429,7 +430,10 @@ void ServerRequest::downloadImageWithPath(const QString& path, ImageVersion vers
         // comes with its thumbnail, made there too.
         std::shared_ptr<const ValueTransformer> transformer =
             live->context()->transformer(AttributeType::Picture);
-        QThreadPool::globalInstance()->start([data, transformer, record, version, completion] {
+        // What the main thread's part needs is moved to it, so that nothing of its records
+        // or completions is released on the worker.
+        QThreadPool::globalInstance()->start([data, transformer, record, version,
+                                              completion]() mutable {
             const QImage picture = decodeDownloaded(data);
             QImage thumbnail;
             if (!picture.isNull() && replacesPicture(version)) {
@@ -444,7 +448,8 @@ void ServerRequest::downloadImageWithPath(const QString& path, ImageVersion vers
             }
             QMetaObject::invokeMethod(
                 &PlatformClient::shared(),
-                [picture, thumbnail, record, version, completion] {
+                [picture, thumbnail, record = std::move(record), version,
+                 completion = std::move(completion)] {
                     if (picture.isNull()) {
                         LOG_ERROR("Image download failed: the picture could not be read");
                         completion(false, QStringLiteral("Data is nil!"));

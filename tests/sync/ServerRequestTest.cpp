@@ -570,7 +570,7 @@ class BulkyServer {
 public:
     BulkyServer(qint64 bodyBytes, bool announced) {
         server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [=] {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, bodyBytes, announced] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [=] {
                     socket->readAll();
