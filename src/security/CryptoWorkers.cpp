@@ -1,5 +1,6 @@
 #include "security/CryptoWorkers.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -11,17 +12,27 @@ namespace cutivo {
 
 namespace {
 
+std::atomic<QThreadPool*> started{nullptr};
+
 QThreadPool& pool() {
     static QThreadPool* workers = [] {
-        auto* created = new QThreadPool();
-        created->setMaxThreadCount(std::max(1, CryptoWorkers::helperThreads()));
-        created->setExpiryTimeout(30000);
-        return created;
+        auto* made = new QThreadPool();
+        made->setMaxThreadCount(std::max(1, CryptoWorkers::helperThreads()));
+        made->setExpiryTimeout(30000);
+        started.store(made);
+        qAddPostRoutine(&CryptoWorkers::release);
+        return made;
     }();
     return *workers;
 }
 
 } // namespace
+
+void CryptoWorkers::release() {
+    if (QThreadPool* workers = started.load()) {
+        workers->waitForDone();
+    }
+}
 
 int CryptoWorkers::helperThreads() {
     return std::clamp(QThread::idealThreadCount() - 1, 0, kMaxThreads - 1);

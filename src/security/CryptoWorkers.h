@@ -14,6 +14,9 @@ public:
     static void forEach(int count, const std::function<void(int index)>& job);
     // Threads the pool runs besides the caller (ideal thread count less one, at most 3).
     static int helperThreads();
+    // Ends the helper threads; the next job starts them again. The application's end calls it,
+    // so that no helper outlives the application object.
+    static void release();
 };
 
 } // namespace cutivo

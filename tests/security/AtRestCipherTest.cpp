@@ -5,11 +5,15 @@
 #include <QMap>
 #include <QSet>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
+#include <thread>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "../support/ProcessThreads.h"
 #include "security/CryptoWorkers.h"
 #include "security/DerivedKeyCache.h"
 #include "security/EncryptedData.h"
@@ -233,6 +237,29 @@ TEST(CryptoWorkersTest, RunsEveryIndexExactlyOnce) {
             EXPECT_EQ(hits[static_cast<size_t>(i)].load(), 1) << count << " " << i;
         }
     }
+}
+
+// No helper may outlive the application object, whose end releases them.
+TEST(CryptoWorkersTest, ReleaseEndsTheHelpersAndTheNextJobStartsThemAgain) {
+    if (CryptoWorkers::helperThreads() == 0) {
+        GTEST_SKIP() << "one core: the caller does every job alone";
+    }
+    const QString pooled = QStringLiteral("Thread (pooled)");
+    const auto helpersRunning = [&] { return test::threadsNamed(pooled) > 0; };
+    std::atomic<int> ran{0};
+    CryptoWorkers::forEach(64, [&](int) { ++ran; });
+    EXPECT_TRUE(helpersRunning());
+
+    CryptoWorkers::release();
+    // A joined thread may take a moment to leave the system's list.
+    for (int wait = 0; wait < 100 && helpersRunning(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(helpersRunning());
+
+    CryptoWorkers::forEach(64, [&](int) { ++ran; });
+    EXPECT_EQ(ran.load(), 128);
+    EXPECT_TRUE(helpersRunning());
 }
 
 } // namespace

@@ -1,6 +1,3 @@
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,6 +8,7 @@
 #include <malloc.h>
 
 #include "../model/LogCapture.h"
+#include "../support/ProcessThreads.h"
 #include "PlatformFixture.h"
 #include "core/KeychainCredentials.h"
 #include "core/ServerDates.h"
@@ -625,21 +623,8 @@ TEST(PictureDownloads, AnAnswerLargerThanTheLimitIsAbandonedAnnouncedOrNot) {
     PlatformClient::shared().setMaxDownloadBytes(PlatformClient::kMaxDownloadBytes);
 }
 
-// The names of this process's threads, as the system lists them.
-QStringList threadNames() {
-    QStringList names;
-    for (const QFileInfo& task :
-         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(task.filePath() + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly)) {
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-        }
-    }
-    return names;
-}
-
 bool networkThreadRuns() {
-    return threadNames().contains(QStringLiteral("QNetworkAccessM"));
+    return test::threadsNamed(QStringLiteral("QNetworkAccessM")) > 0;
 }
 
 // Qt's network thread must be gone before the application object is: the application's end
