@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHostAddress>
 #include <QImage>
 #include <QImageWriter>
@@ -23,6 +22,7 @@
 #include <ctime>
 #include <sys/resource.h>
 
+#include "../../tests/support/ProcessInfo.h"
 #include "archive/KeyedArchiver.h"
 #include "archive/KeyedUnarchiver.h"
 #include "core/DataStorage.h"
@@ -134,20 +134,6 @@ double processCpuSeconds() {
         return double(t.tv_sec) + double(t.tv_usec) / 1e6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The process's resident memory in MB, from /proc.
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 double threadCpuSeconds() {
@@ -271,7 +257,8 @@ void BM_ImportImagesOverLink(benchmark::State& state) {
     state.counters["log_waited_ms"] = static_cast<double>(log.waitedMs);
     state.counters["log_writer_checkpoints"] = log.writerPasses;
     // What the import leaves in memory once the phone's frames are gone.
-    state.counters["resident_MB_after"] = residentMegabytes();
+    state.counters["resident_MB_after"] =
+        double(cutivo::test::statusBytes("VmRSS")) / (1024.0 * 1024.0);
     server->stopServerSocketUtil();
 }
 BENCHMARK(BM_ImportImagesOverLink)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "../support/ProcessInfo.h"
 #include "HostileArchive.h"
 #include "LinkLoopback.h"
 #include "TestPhone.h"
@@ -13,29 +14,12 @@ namespace {
 
 constexpr qint64 kMemoryBoundBytes = 120 * 1024 * 1024;
 
-// Peak resident memory of this process since the last reset, in bytes.
 qint64 peakResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-        }
-    }
-    return -1;
+    return statusBytes("VmHWM"); // since the last reset
 }
 
 qint64 residentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-        }
-    }
-    return -1;
+    return statusBytes("VmRSS");
 }
 
 // Resets the peak to the current resident size (Linux: "5" to clear_refs).

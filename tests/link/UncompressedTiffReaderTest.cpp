@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "../model/QtPictureReading.h"
 #include "link/LinkPictureDecoder.h"
 #include "model/transform/UncompressedTiffReader.h"
 
@@ -16,16 +17,6 @@ namespace cutivo {
 namespace {
 
 constexpr qint64 kCap = LinkPictureDecoder::kMaxPixels;
-
-// What the decoder gave for TIFF bytes before the fast reader: QImageReader's picture.
-QImage qtRead(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "tiff");
-    reader.setDecideFormatFromContent(false);
-    return reader.read();
-}
 
 QByteArray qtTiff(const QImage& picture, int compression = 0,
                   QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone) {
@@ -39,7 +30,7 @@ QByteArray qtTiff(const QImage& picture, int compression = 0,
 }
 
 void expectSameAsQt(const QByteArray& bytes, const std::string& name) {
-    const QImage expected = qtRead(bytes);
+    const QImage expected = test::readWithQt(bytes, "tiff");
     ASSERT_FALSE(expected.isNull()) << name;
     const auto picture = UncompressedTiffReader::read(bytes, kCap);
     ASSERT_TRUE(picture.has_value()) << name;
@@ -58,7 +49,7 @@ void expectLeftToQt(const QByteArray& bytes, const std::string& name, qint64 cap
     const auto result = LinkPictureDecoder::decode(bytes, cap);
     EXPECT_EQ(result.ok(), !result.picture.isNull()) << name;
     if (result.ok()) {
-        EXPECT_TRUE(result.picture == qtRead(bytes)) << name;
+        EXPECT_TRUE(result.picture == test::readWithQt(bytes, "tiff")) << name;
     } else {
         EXPECT_FALSE(result.error.isEmpty()) << name;
     }
@@ -454,7 +445,7 @@ TEST(UncompressedTiffReaderTest, KeepsToQtsAllocationLimit) {
     const QByteArray at = qtTiff(noise(512, 512, QImage::Format_RGB32));
     const QByteArray over = qtTiff(noise(513, 512, QImage::Format_RGB32));
     expectSameAsQt(at, "at the limit");
-    ASSERT_TRUE(qtRead(over).isNull());
+    ASSERT_TRUE(test::readWithQt(over, "tiff").isNull());
     expectLeftToQt(over, "over the limit");
     EXPECT_FALSE(LinkPictureDecoder::decode(over).ok());
 }

@@ -13,7 +13,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "../support/ProcessThreads.h"
+#include "../support/ProcessInfo.h"
 #include "security/CryptoWorkers.h"
 #include "security/DerivedKeyCache.h"
 #include "security/EncryptedData.h"

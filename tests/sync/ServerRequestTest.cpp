@@ -8,7 +8,7 @@
 #include <malloc.h>
 
 #include "../model/LogCapture.h"
-#include "../support/ProcessThreads.h"
+#include "../support/ProcessInfo.h"
 #include "PlatformFixture.h"
 #include "core/KeychainCredentials.h"
 #include "core/ServerDates.h"
