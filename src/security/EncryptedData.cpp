@@ -12,6 +12,12 @@ namespace cutivo {
 
 namespace {
 
+// Worker threads (Qt's pooled ones are detached) may still be ending when the process exits,
+// each freeing its own OpenSSL state as it ends; OpenSSL's cleanup at exit would free that state
+// under them, a double free. The system takes the memory back at exit anyway. This runs before
+// main, so before anything else in the process starts OpenSSL.
+const bool kNoOpenSslCleanupAtExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
 constexpr char kVersion = 3;
 constexpr char kPasswordOptions = 1;
 constexpr char kKeyOptions = 0;

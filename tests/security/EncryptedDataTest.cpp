@@ -3,8 +3,13 @@
 #include <QFile>
 #include <QList>
 #include <QMap>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -187,6 +192,34 @@ TEST_F(EncryptedDataTamperTest, WrongVersionOrOptionsAreRefusedEvenWithAMatching
         forged.append(hmacSha256(hmacKey, forged));
         EXPECT_FALSE(decrypts(forged)) << "byte " << at << " = " << value;
     }
+}
+
+// Worker threads may still be ending, and freeing their OpenSSL state, when the process exits:
+// OpenSSL must not free that state at exit under them. A child process that uses OpenSSL and
+// exits shows whether OpenSSL's cleanup (and so the handlers it runs) ran at exit.
+TEST(EncryptedDataTest, OpenSslStateIsNotFreedAtProcessExit) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static int cleanupReport = -1;
+        cleanupReport = pipeEnds[1];
+        close(pipeEnds[0]);
+        OPENSSL_atexit([] { (void)!write(cleanupReport, "x", 1); });
+        const bool used = EncryptedData::encrypt("plain", "password", 1000).has_value();
+        std::exit(used ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    char report = 0;
+    const ssize_t reported = read(pipeEnds[0], &report, 1);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(reported, 0) << "OpenSSL cleaned up at exit";
 }
 
 TEST(EncryptedDataTest, MalformedArgumentsAreRefused) {
